@@ -1,0 +1,19 @@
+# Compiler settings shared by every target.
+#
+# The audio path must produce the same 32-bit samples on every build: each value is computed in
+# double precision and rounded once when stored. Contraction into fused multiply-adds would skip
+# a rounding, and x87 arithmetic would round twice, so both are ruled out here.
+add_library(quorvane_flags INTERFACE)
+target_compile_options(quorvane_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wno-sign-conversion
+  -ffp-contract=off -fno-fast-math)
+if(QUORVANE_WARNINGS_AS_ERRORS)
+  target_compile_options(quorvane_flags INTERFACE -Werror)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  target_compile_options(quorvane_flags INTERFACE -msse2 -mfpmath=sse)
+endif()
+if(WIN32)
+  # The module must load on a bare Windows: the C++ runtime, libgcc and winpthread go inside it.
+  target_link_options(quorvane_flags INTERFACE -static -static-libgcc -static-libstdc++)
+endif()

@@ -1,0 +1,139 @@
+#include "engine/voice.h"
+
+#include <bit>
+#include <cmath>
+
+#include "engine/float_environment.h"
+
+namespace quorvane {
+namespace {
+
+// The output level is 0.35 of the loudness position, with 0.35 taken as a 32-bit constant.
+constexpr float kOutputScale = 0.35f;
+constexpr float kPositionLimit = 2.0f;
+constexpr float kCycleSteps = static_cast<float>(SineTable::kCycleSteps);
+// Below this a phase can still be reduced by exact subtractions of 3141; above it only
+// absurd sample rates can take it, and a remainder does the same job without looping for ever.
+constexpr float kExactReductionLimit = 16777216.0f;
+
+double wide(float value) { return static_cast<double>(value); }
+float narrow(double value) { return static_cast<float>(value); }
+
+float reducePhase(float phase) {
+    if (!(phase >= 0.0f)) return 0.0f;
+    if (phase <= kCycleSteps) return phase;
+    if (phase < kExactReductionLimit) {
+        do {
+            phase = narrow(wide(phase) - 3141.0);
+        } while (phase > kCycleSteps);
+        return phase;
+    }
+    // Same result the subtractions would give: a phase that lands exactly on a whole number of
+    // cycles stays at 3141, not 0.
+    const double remainder = std::fmod(wide(phase), 3141.0);
+    if (!(remainder >= 0.0)) return 0.0f;
+    return remainder == 0.0 ? kCycleSteps : narrow(remainder);
+}
+
+float limitPosition(float position) { return limitTo(position, 0.0f, kPositionLimit); }
+
+// One spring follower step: the spring pulls the velocity toward the target, the damping bleeds
+// it, and the position moves by the velocity over one sample.
+struct Follower {
+    float position;
+    float velocity;
+
+    void advance(float target, float spring, float damp, double sampleRate) {
+        const float pull = narrow((wide(target) - wide(position)) * wide(spring));
+        velocity = narrow(wide(damp) * wide(velocity));
+        velocity = narrow(wide(pull) + wide(velocity));
+        position = narrow(wide(position) + wide(velocity) / sampleRate);
+    }
+};
+
+template <OutputMode mode>
+void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
+                   const BlockCoefficients &coefficients, const RenderTarget &target) {
+    const double rate = wide(sampleRate);
+    const bool decaying = coefficients.targetDecay != 1.0f;
+    Follower pitch{voice.freqPos.load(std::memory_order_relaxed), voice.freqVel};
+    Follower loudness{voice.ampPos.load(std::memory_order_relaxed), voice.ampVel};
+    float phase = voice.phase;
+
+    // The increment depends on the pitch position alone. A settled pitch repeats the same
+    // position bit for bit, so the last increment is reused instead of calling pow again.
+    std::uint32_t incrementPositionBits = ~std::bit_cast<std::uint32_t>(pitch.position);
+    float increment = 0.0f;
+
+    for (std::int32_t i = 0; i < target.frames; ++i) {
+        float ampTarg = parameters.get(kAmpTarg);
+        if (decaying) {
+            ampTarg = narrow(wide(coefficients.targetDecay) * wide(ampTarg));
+            parameters.set(kAmpTarg, ampTarg);
+        }
+
+        pitch.advance(parameters.get(kFrqTarg), coefficients.freqSpring, coefficients.freqDamp, rate);
+        pitch.position = limitPosition(pitch.position);
+
+        // The loudness is clamped before its update, so the value left after a sample may lie
+        // slightly outside 0 to 2 and is used that way for this sample's output.
+        loudness.position = limitPosition(loudness.position);
+        loudness.advance(ampTarg, coefficients.ampSpring, coefficients.ampDamp, rate);
+
+        const std::uint32_t positionBits = std::bit_cast<std::uint32_t>(pitch.position);
+        if (positionBits != incrementPositionBits) {
+            incrementPositionBits = positionBits;
+            increment = phaseIncrement(pitch.position, sampleRate);
+        }
+        phase = reducePhase(narrow(wide(phase) + wide(increment)));
+
+        const float level = narrow(wide(kOutputScale) * wide(loudness.position));
+        const float sample = narrow(wide(level) * wide(table[static_cast<std::size_t>(phase)]));
+
+        if constexpr (mode == OutputMode::Replace) {
+            target.left[i] = sample;
+            target.right[i] = sample;
+        } else {
+            target.left[i] = narrow(wide(target.left[i]) + wide(sample));
+            target.right[i] = narrow(wide(target.right[i]) + wide(sample));
+        }
+    }
+
+    voice.freqPos.store(pitch.position, std::memory_order_relaxed);
+    voice.freqVel = pitch.velocity;
+    voice.ampPos.store(loudness.position, std::memory_order_relaxed);
+    voice.ampVel = loudness.velocity;
+    voice.phase = phase;
+}
+
+}  // namespace
+
+float phaseIncrement(float freqPos, float sampleRate) {
+    // Taken left to right as written: at 44.1 kHz this is bit for bit the fixed-rate formula.
+    return narrow(std::pow(2.0, wide(freqPos) * 8.0 - 4.0) * 440.0 / wide(sampleRate) * 3141.0);
+}
+
+BlockCoefficients computeBlockCoefficients(const ParameterBlock &parameters, bool voiceHeld) {
+    BlockCoefficients coefficients{};
+    coefficients.freqDamp = narrow(std::sqrt(wide(parameters.get(kFrqOSht))) * 0.005 + 0.995);
+    coefficients.ampDamp = narrow(std::sqrt(wide(parameters.get(kAmpOSht))) * 0.005 + 0.995);
+    coefficients.freqSpring = narrow(std::pow(wide(parameters.get(kFrqRate)), 3.0) * 0.8);
+    coefficients.ampSpring = narrow(std::pow(wide(parameters.get(kAmpRate)), 3.0) * 0.8);
+    coefficients.targetDecay = voiceHeld ? 1.0f : narrow(1.0 - std::pow(wide(parameters.get(kAmpDcy)) / 2.0, 6.0));
+    return coefficients;
+}
+
+void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
+                 bool padHeld, const RenderTarget &target) {
+    if (target.frames <= 0 || target.left == nullptr || target.right == nullptr) return;
+    const FlushDenormalsScope flushDenormals;
+    const bool voiceHeld = padHeld || voice.currentNote != VoiceState::kNoNote;
+    const BlockCoefficients coefficients = computeBlockCoefficients(parameters, voiceHeld);
+    if (target.mode == OutputMode::Replace) {
+        renderSamples<OutputMode::Replace>(parameters, voice, table, sampleRate, coefficients, target);
+    } else {
+        renderSamples<OutputMode::Accumulate>(parameters, voice, table, sampleRate, coefficients, target);
+    }
+}
+
+}  // namespace quorvane

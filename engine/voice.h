@@ -1,0 +1,60 @@
+// The one voice: what it remembers between blocks, and the routine that renders a block.
+//
+// A pitch follower and a loudness follower, each a damped spring, chase the targets in the
+// parameter block sample by sample; a table-lookup sine runs at the pitch reached. Every stored
+// value is a 32-bit float computed in double precision from its 32-bit operands and rounded once,
+// so the samples are the same on every build.
+//
+// Threads: the audio thread renders and owns the state. The editor reads `freqPos` and `ampPos`
+// from the user-interface thread to draw them, so those two are relaxed atomics; the renderer
+// works on local copies and publishes them at the end of each block.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/parameters.h"
+#include "engine/sine_table.h"
+
+namespace quorvane {
+
+struct VoiceState {
+    static constexpr std::int32_t kNoNote = -1;
+
+    std::int32_t currentNote = kNoNote;  // audio thread only
+    std::atomic<float> freqPos{1.0f};
+    float freqVel = 0.0f;
+    std::atomic<float> ampPos{0.0f};
+    float ampVel = 0.0f;
+    float phase = 0.0f;
+};
+
+// Values derived from the shaping parameters, once per block.
+struct BlockCoefficients {
+    float freqDamp;
+    float ampDamp;
+    float freqSpring;
+    float ampSpring;
+    float targetDecay;
+};
+
+BlockCoefficients computeBlockCoefficients(const ParameterBlock &parameters, bool voiceHeld);
+
+enum class OutputMode { Replace, Accumulate };
+
+struct RenderTarget {
+    float *left;
+    float *right;
+    std::int32_t frames;
+    OutputMode mode;
+};
+
+// Renders one block. `voiceHeld` is the editor's pad flag; a held note holds the voice too.
+// A frame count of 0 or less changes nothing.
+void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
+                 bool padHeld, const RenderTarget &target);
+
+// The oscillator's step through the table for one sample at pitch position `freqPos`.
+float phaseIncrement(float freqPos, float sampleRate);
+
+}  // namespace quorvane

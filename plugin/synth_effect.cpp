@@ -1,0 +1,98 @@
+#include "plugin/synth_effect.h"
+
+#include <string_view>
+
+#include "plugin/note_input.h"
+#include "plugin/parameter_text.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view kParameterLabel = "Units";
+constexpr std::string_view kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent"};
+
+}  // namespace
+
+SynthEffect::SynthEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kNumParameters) {
+    setNumInputs(0);
+    setNumOutputs(kNumOutputs);
+    canProcessReplacing(true);
+    setUniqueID(kUniqueId);
+    isSynth(true);
+    wantEvents(1);
+    suspend();
+}
+
+SynthEffect::~SynthEffect() = default;
+
+void SynthEffect::setParameter(std::int32_t index, float value) {
+    if (!isParameterIndex(index)) return;
+    // Host automation, generic controls and restored projects all arrive here; the value is held
+    // to the range the instrument itself produces, so nothing a host sends can reach the voice
+    // as not-a-number.
+    const auto parameter = static_cast<ParameterIndex>(index);
+    parameters_.set(parameter, limitTo(value, 0.0f, kParameters[parameter].upperLimit));
+    if (editor != nullptr) editor->postUpdate();
+}
+
+float SynthEffect::getParameter(std::int32_t index) {
+    return isParameterIndex(index) ? parameters_.get(static_cast<ParameterIndex>(index)) : 0.0f;
+}
+
+bool SynthEffect::padHeld() const { return false; }
+
+void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode mode) {
+    RenderTarget target{nullptr, nullptr, sampleFrames, mode};
+    if (outputs != nullptr) {
+        target.left = outputs[0];
+        target.right = outputs[1];
+    }
+    renderBlock(parameters_, voice_, sineTable_, getSampleRate(), padHeld(), target);
+    if (editor != nullptr) editor->postUpdate();
+}
+
+void SynthEffect::process(float **, float **outputs, std::int32_t sampleFrames) {
+    render(outputs, sampleFrames, OutputMode::Accumulate);
+}
+
+void SynthEffect::processReplacing(float **, float **outputs, std::int32_t sampleFrames) {
+    render(outputs, sampleFrames, OutputMode::Replace);
+}
+
+void SynthEffect::getParameterLabel(std::int32_t, char *label) {
+    copyText(label, kParameterLabel, vst2::kParameterTextLength);
+}
+
+void SynthEffect::getParameterDisplay(std::int32_t index, char *text) {
+    if (isParameterIndex(index)) formatParameterValue(parameters_.get(static_cast<ParameterIndex>(index)), text);
+}
+
+void SynthEffect::getParameterName(std::int32_t index, char *text) {
+    if (isParameterIndex(index)) copyText(text, kParameters[index].name, vst2::kParameterTextLength);
+}
+
+void SynthEffect::suspend() {}
+
+void SynthEffect::resume() { wantEvents(1); }
+
+std::int32_t SynthEffect::processEvents(VstEvents *events) {
+    applyNoteEvents(events, parameters_, voice_);
+    return 1;
+}
+
+bool SynthEffect::getOutputProperties(std::int32_t index, VstPinProperties *properties) {
+    if (index < 0 || index >= kNumOutputs || properties == nullptr) return false;
+    copyText(properties->label, index == 0 ? "Quorvane L" : "Quorvane R", vst2::kPinLabelLength);
+    properties->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
+    return true;
+}
+
+std::int32_t SynthEffect::canDo(const char *text) {
+    if (text == nullptr) return 0;
+    for (std::string_view capability : kCapabilities) {
+        if (capability == text) return 1;
+    }
+    return 0;
+}
+
+}  // namespace quorvane

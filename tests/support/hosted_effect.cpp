@@ -1,0 +1,104 @@
+#include "tests/support/hosted_effect.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvane::testing {
+
+CallRecorder &CallRecorder::instance() {
+    static CallRecorder recorder;
+    return recorder;
+}
+
+void CallRecorder::reset(vst2::intptr versionAnswer) {
+    calls_.clear();
+    versionAnswer_ = versionAnswer;
+}
+
+std::vector<HostCall> CallRecorder::callsWith(std::int32_t opcode) const {
+    std::vector<HostCall> matching;
+    for (const HostCall &call : calls_) {
+        if (call.opcode == opcode) matching.push_back(call);
+    }
+    return matching;
+}
+
+vst2::intptr VST_CALLBACK CallRecorder::callback(vst2::AEffect *effect, std::int32_t opcode, std::int32_t index,
+                                                 vst2::intptr value, void *, float opt) {
+    CallRecorder &recorder = instance();
+    recorder.calls_.push_back({opcode, index, value, opt, effect != nullptr});
+    return opcode == vst2::audioMasterVersion ? recorder.versionAnswer_ : 0;
+}
+
+const host::PluginModule &quorvaneModule() {
+    static std::unique_ptr<host::PluginModule> module = [] {
+        std::string error;
+        auto loaded = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
+        if (loaded == nullptr) {
+            ADD_FAILURE() << error;
+            std::abort();
+        }
+        return loaded;
+    }();
+    return *module;
+}
+
+HostedEffect::HostedEffect(vst2::intptr versionAnswer) {
+    CallRecorder::instance().reset(versionAnswer);
+    effect_ = quorvaneModule().entry()(&CallRecorder::callback);
+}
+
+HostedEffect::~HostedEffect() {
+    if (effect_ != nullptr) close();
+}
+
+vst2::intptr HostedEffect::close() {
+    const vst2::intptr answer = dispatch(vst2::effClose);
+    effect_ = nullptr;
+    return answer;
+}
+
+vst2::intptr HostedEffect::dispatch(std::int32_t opcode, std::int32_t index, vst2::intptr value, void *ptr,
+                                    float opt) const {
+    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+}
+
+std::string HostedEffect::text(std::int32_t opcode, std::int32_t index) const {
+    // A host's buffer is larger than the plug-in may fill; the guard bytes show any overrun.
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    dispatch(opcode, index, 0, buffer);
+    return std::string(buffer);
+}
+
+std::vector<float> HostedEffect::render(std::int32_t frames) const {
+    std::vector<float> left(static_cast<std::size_t>(frames), -7.0f);
+    std::vector<float> right(static_cast<std::size_t>(frames), 7.0f);
+    float *outputs[] = {left.data(), right.data()};
+    effect_->processReplacing(effect_, nullptr, outputs, frames);
+    EXPECT_EQ(left, right) << "the two output channels differ";
+    return left;
+}
+
+void HostedEffect::sendMidi(const std::vector<std::vector<unsigned char>> &messages) const {
+    std::vector<vst2::VstMidiEvent> events(messages.size());
+    std::vector<unsigned char> storage(sizeof(vst2::VstEvents) + messages.size() * sizeof(vst2::VstEvent *));
+    auto *list = reinterpret_cast<vst2::VstEvents *>(storage.data());
+    list->numEvents = static_cast<std::int32_t>(messages.size());
+    list->reserved = 0;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        vst2::VstMidiEvent &event = events[i];
+        event = {};
+        event.type = vst2::kVstMidiType;
+        event.byteSize = sizeof(vst2::VstMidiEvent);
+        for (std::size_t byte = 0; byte < messages[i].size() && byte < 3; ++byte) event.midiData[byte] = messages[i][byte];
+        // The list is longer than its declared two slots, as hosts' lists are.
+        auto **slots = reinterpret_cast<vst2::VstEvent **>(storage.data() + offsetof(vst2::VstEvents, events));
+        slots[i] = reinterpret_cast<vst2::VstEvent *>(&event);
+    }
+    EXPECT_EQ(dispatch(vst2::effProcessEvents, 0, 0, list), 1);
+}
+
+}  // namespace quorvane::testing

@@ -1,0 +1,72 @@
+// A minimal host for tests: loads the built module, creates the plug-in through its exported
+// entry point with a callback that records every request, and talks to it only through the
+// record, as a host does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/plugin_module.h"
+#include "plugin/vst2.h"
+
+namespace quorvane::testing {
+
+struct HostCall {
+    std::int32_t opcode;
+    std::int32_t index;
+    vst2::intptr value;
+    float opt;
+    bool hadEffect;
+};
+
+// Records the calls of whichever effect is being created or driven. Tests run one at a time,
+// and a host callback has no context argument of its own, hence one recorder per process.
+class CallRecorder {
+public:
+    static CallRecorder &instance();
+
+    void reset(vst2::intptr versionAnswer = 2400);
+    const std::vector<HostCall> &calls() const { return calls_; }
+    std::vector<HostCall> callsWith(std::int32_t opcode) const;
+
+    static vst2::intptr VST_CALLBACK callback(vst2::AEffect *effect, std::int32_t opcode, std::int32_t index,
+                                              vst2::intptr value, void *ptr, float opt);
+
+private:
+    std::vector<HostCall> calls_;
+    vst2::intptr versionAnswer_ = 2400;
+};
+
+// The module, loaded once per test executable.
+const host::PluginModule &quorvaneModule();
+
+class HostedEffect {
+public:
+    explicit HostedEffect(vst2::intptr versionAnswer = 2400);
+    ~HostedEffect();
+    HostedEffect(const HostedEffect &) = delete;
+    HostedEffect &operator=(const HostedEffect &) = delete;
+
+    vst2::AEffect *record() const { return effect_; }
+    vst2::intptr dispatch(std::int32_t opcode, std::int32_t index = 0, vst2::intptr value = 0, void *ptr = nullptr,
+                          float opt = 0.0f) const;
+    float getParameter(std::int32_t index) const { return effect_->getParameter(effect_, index); }
+    void setParameter(std::int32_t index, float value) const { effect_->setParameter(effect_, index, value); }
+    std::string text(std::int32_t opcode, std::int32_t index) const;
+
+    // Renders `frames` samples with processReplacing into fresh buffers; returns the left
+    // channel after checking that the right one is identical.
+    std::vector<float> render(std::int32_t frames) const;
+    void sendMidi(const std::vector<std::vector<unsigned char>> &messages) const;
+    // Closes the plug-in now (effClose); the destructor then does nothing.
+    vst2::intptr close();
+
+private:
+    vst2::AEffect *effect_ = nullptr;
+};
+
+}  // namespace quorvane::testing

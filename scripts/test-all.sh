@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything (Linux module, both Windows DLLs) and runs every test: natively, then the
+# Windows builds under Wine on a virtual display, with the Linux render as the reference that the
+# Windows renders must match bit for bit. Installs whatever is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-deps.sh
+
+for preset in linux win32 win64; do
+  echo "== build $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done
+
+echo "== test linux"
+ctest --preset linux
+
+export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
+export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/wine-tests.sh win32 win64
+echo "== all tests passed"

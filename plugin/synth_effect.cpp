@@ -1,7 +1,9 @@
 #include "plugin/synth_effect.h"
 
+#include <new>
 #include <string_view>
 
+#include "editor/synth_editor.h"
 #include "plugin/note_input.h"
 #include "plugin/parameter_text.h"
 
@@ -20,6 +22,9 @@ SynthEffect::SynthEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMa
     setUniqueID(kUniqueId);
     isSynth(true);
     wantEvents(1);
+    // The editor announces itself to the base class (and the host's flags) from its constructor.
+    // Without memory for it the instrument still plays, without an editor.
+    synthEditor_ = new (std::nothrow) SynthEditor(this);
     suspend();
 }
 
@@ -39,7 +44,7 @@ float SynthEffect::getParameter(std::int32_t index) {
     return isParameterIndex(index) ? parameters_.get(static_cast<ParameterIndex>(index)) : 0.0f;
 }
 
-bool SynthEffect::padHeld() const { return false; }
+bool SynthEffect::padHeld() const { return synthEditor_ != nullptr && synthEditor_->isPadHeld(); }
 
 void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode mode) {
     RenderTarget target{nullptr, nullptr, sampleFrames, mode};

@@ -1,7 +1,6 @@
 // The instrument as the host sees it: identity, parameters, MIDI input and rendering.
 //
-// `SynthEffect` owns the parameter block, the sine table and the voice, and (once it has one) its
-// editor. The host's audio thread renders and delivers events; its user-interface thread asks for
+// `SynthEffect` owns the parameter block, the sine table, the voice and its editor. The host's audio thread renders and delivers events; its user-interface thread asks for
 // texts and drives the editor; parameter requests may come on either. Nothing here locks: every
 // value that crosses threads is one relaxed atomic.
 #pragma once
@@ -14,6 +13,8 @@
 #include "plugin/audio_effect.h"
 
 namespace quorvane {
+
+class SynthEditor;
 
 class SynthEffect : public AudioEffectX {
 public:
@@ -56,6 +57,8 @@ private:
     ParameterBlock parameters_;
     SineTable sineTable_;
     VoiceState voice_;
+    // Owned through the base class, which deletes it; kept here with its own type for the renderer.
+    SynthEditor *synthEditor_ = nullptr;
 };
 
 }  // namespace quorvane

@@ -29,8 +29,7 @@ TEST(Entry, RecordDescribesATwoOutputSynth) {
     EXPECT_EQ(record.numParams, 7);
     EXPECT_EQ(record.numInputs, 0);
     EXPECT_EQ(record.numOutputs, 2);
-    EXPECT_EQ(record.flags, vst2::effFlagsCanReplacing | vst2::effFlagsIsSynth |
-                                (record.flags & vst2::effFlagsHasEditor));
+    EXPECT_EQ(record.flags, vst2::effFlagsHasEditor | vst2::effFlagsCanReplacing | vst2::effFlagsIsSynth);
     EXPECT_EQ(record.initialDelay, 0);
     EXPECT_EQ(record.ioRatio, 1.0f);
     EXPECT_EQ(record.uniqueID, 0x51756F72);

@@ -73,16 +73,16 @@ std::string HostedEffect::text(std::int32_t opcode, std::int32_t index) const {
     return std::string(buffer);
 }
 
-std::vector<float> HostedEffect::render(std::int32_t frames) const {
+std::vector<float> render(vst2::AEffect *effect, std::int32_t frames) {
     std::vector<float> left(static_cast<std::size_t>(frames), -7.0f);
     std::vector<float> right(static_cast<std::size_t>(frames), 7.0f);
     float *outputs[] = {left.data(), right.data()};
-    effect_->processReplacing(effect_, nullptr, outputs, frames);
+    effect->processReplacing(effect, nullptr, outputs, frames);
     EXPECT_EQ(left, right) << "the two output channels differ";
     return left;
 }
 
-void HostedEffect::sendMidi(const std::vector<std::vector<unsigned char>> &messages) const {
+void sendMidi(vst2::AEffect *effect, const MidiMessages &messages) {
     std::vector<vst2::VstMidiEvent> events(messages.size());
     std::vector<unsigned char> storage(sizeof(vst2::VstEvents) + messages.size() * sizeof(vst2::VstEvent *));
     auto *list = reinterpret_cast<vst2::VstEvents *>(storage.data());
@@ -98,7 +98,7 @@ void HostedEffect::sendMidi(const std::vector<std::vector<unsigned char>> &messa
         auto **slots = reinterpret_cast<vst2::VstEvent **>(storage.data() + offsetof(vst2::VstEvents, events));
         slots[i] = reinterpret_cast<vst2::VstEvent *>(&event);
     }
-    EXPECT_EQ(dispatch(vst2::effProcessEvents, 0, 0, list), 1);
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, list, 0.0f), 1);
 }
 
 }  // namespace quorvane::testing

@@ -41,6 +41,14 @@ private:
     vst2::intptr versionAnswer_ = 2400;
 };
 
+using MidiMessages = std::vector<std::vector<unsigned char>>;
+
+// Sends the messages as one effProcessEvents list of MIDI events.
+void sendMidi(vst2::AEffect *effect, const MidiMessages &messages);
+// Renders `frames` samples with processReplacing into fresh buffers; returns the left channel
+// after checking that the right one is identical.
+std::vector<float> render(vst2::AEffect *effect, std::int32_t frames);
+
 // The module, loaded once per test executable.
 const host::PluginModule &quorvaneModule();
 
@@ -58,10 +66,8 @@ public:
     void setParameter(std::int32_t index, float value) const { effect_->setParameter(effect_, index, value); }
     std::string text(std::int32_t opcode, std::int32_t index) const;
 
-    // Renders `frames` samples with processReplacing into fresh buffers; returns the left
-    // channel after checking that the right one is identical.
-    std::vector<float> render(std::int32_t frames) const;
-    void sendMidi(const std::vector<std::vector<unsigned char>> &messages) const;
+    std::vector<float> render(std::int32_t frames) const { return testing::render(effect_, frames); }
+    void sendMidi(const MidiMessages &messages) const { testing::sendMidi(effect_, messages); }
     // Closes the plug-in now (effClose); the destructor then does nothing.
     vst2::intptr close();
 

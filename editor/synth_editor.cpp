@@ -1,0 +1,179 @@
+#include "editor/synth_editor.h"
+
+#include <cmath>
+
+#include "editor/editor_layout.h"
+#include "plugin/synth_effect.h"
+
+namespace quorvane {
+namespace {
+
+using namespace layout;
+
+// The knob step is the float nearest 0.05, added or subtracted once per move message.
+constexpr float kKnobStep = 0.05f;
+
+// The module that holds this code, found by an address inside it rather than by its file name,
+// so a renamed plug-in file still finds its artwork.
+HINSTANCE ownModule() {
+    static const char anchor = 0;
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, &anchor,
+                       &module);
+    return module;
+}
+
+HBITMAP loadBitmap(HINSTANCE module, int id) { return LoadBitmapA(module, MAKEINTRESOURCEA(id)); }
+
+// Truncation toward zero of a coordinate computed in double precision; values far outside the
+// frame are held well outside it rather than overflowing the conversion.
+int truncatePixel(double coordinate) {
+    constexpr double kFarOutside = 1.0e6;
+    if (!(coordinate > -kFarOutside)) return -static_cast<int>(kFarOutside);
+    if (coordinate > kFarOutside) return static_cast<int>(kFarOutside);
+    return static_cast<int>(coordinate);
+}
+
+int knobFrame(float value) {
+    const int frame = truncatePixel(static_cast<double>(value) * (kKnobFrames - 1));
+    return frame < 0 ? 0 : (frame > kKnobFrames - 1 ? kKnobFrames - 1 : frame);
+}
+
+}  // namespace
+
+SynthEditor::SynthEditor(AudioEffect *effect)
+    : AEffEditor(effect),
+      AppWindow(ownModule(), kEditorWidth, kEditorHeight, kSkinBitmap),
+      editRect{0, 0, kEditorHeight, kEditorWidth},
+      knobStripActive(loadBitmap(hInstance, kKnobStripActiveBitmap)),
+      knobStrip(loadBitmap(hInstance, kKnobStripBitmap)),
+      posMarkImage(loadBitmap(hInstance, kPositionMarkImageBitmap)),
+      posMarkMask(loadBitmap(hInstance, kPositionMarkMaskBitmap)),
+      targetMarkImage(loadBitmap(hInstance, kTargetMarkImageBitmap)),
+      targetMarkMask(loadBitmap(hInstance, kTargetMarkMaskBitmap)) {
+    effect->setEditor(this);
+    activeKnob = kNoKnob;
+    padHeld.store(0, std::memory_order_relaxed);
+}
+
+SynthEditor::~SynthEditor() {
+    close();
+    for (HBITMAP bitmap : {knobStripActive, knobStrip, posMarkImage, posMarkMask, targetMarkImage, targetMarkMask}) {
+        if (bitmap != nullptr) DeleteObject(bitmap);
+    }
+}
+
+SynthEffect &SynthEditor::synth() const { return *static_cast<SynthEffect *>(effect); }
+
+std::int32_t SynthEditor::getRect(ERect **rect) {
+    if (rect != nullptr) *rect = &editRect;
+    return 0;
+}
+
+std::int32_t SynthEditor::open(void *window) {
+    OpenWindow(static_cast<HWND>(window));
+    redraw();
+    return 1;
+}
+
+void SynthEditor::close() { CloseWindow(); }
+
+void SynthEditor::update() { WinPaint(); }
+
+void SynthEditor::redraw() { WinPaint(); }
+
+// Background, knobs, the dragged knob again in its highlight, the target marker, then the
+// position marker on top of everything; one copy to the screen at the end.
+void SynthEditor::WinPaint() {
+    if (hWnd == nullptr) return;
+    AppWindow::PrePaint();
+
+    HDC sourceDC = CreateCompatibleDC(bufferDC);
+    HGDIOBJ displaced = SelectObject(sourceDC, knobStrip);
+    for (int knob = 0; knob < static_cast<int>(kKnobs.size()); ++knob) drawKnob(sourceDC, knob);
+    if (activeKnob >= 0 && activeKnob < static_cast<int>(kKnobs.size())) {
+        SelectObject(sourceDC, knobStripActive);
+        drawKnob(sourceDC, activeKnob);
+    }
+
+    const ParameterBlock &parameters = synth().parameters();
+    drawMarker(sourceDC, targetMarkMask, targetMarkImage, kTargetMarkerSize, parameters.get(kAmpTarg),
+               parameters.get(kFrqTarg));
+    const VoiceState &voice = synth().voice();
+    drawMarker(sourceDC, posMarkMask, posMarkImage, kPositionMarkerSize, voice.ampPos.load(std::memory_order_relaxed),
+               voice.freqPos.load(std::memory_order_relaxed));
+
+    SelectObject(sourceDC, displaced);
+    DeleteDC(sourceDC);
+    AppWindow::WinPaint();
+}
+
+void SynthEditor::drawKnob(HDC sourceDC, int knob) {
+    const Knob &place = kKnobs[static_cast<std::size_t>(knob)];
+    const int frame = knobFrame(synth().parameters().get(place.parameter));
+    BitBlt(bufferDC, place.left, kKnobTop, kKnobSize, kKnobSize, sourceDC, kKnobSize * frame, 0, SRCCOPY);
+}
+
+// The mask blackens the sprite's pixels and the image then whitens them; everything else in the
+// marker's square keeps the frame beneath. The centre pixel lands on the truncated pad mapping,
+// computed in double precision from the stored float: single precision would land a pixel off
+// for about half of the pad's rows and columns.
+void SynthEditor::drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size, float across, float down) {
+    const int half = size / 2;
+    const int left = truncatePixel(static_cast<double>(across) * kPadWidth + kPadLeft - half);
+    const int top = truncatePixel(static_cast<double>(down) * kPadHeight + kPadTop - half);
+    SelectObject(sourceDC, mask);
+    BitBlt(bufferDC, left, top, size, size, sourceDC, 0, 0, SRCAND);
+    SelectObject(sourceDC, image);
+    BitBlt(bufferDC, left, top, size, size, sourceDC, 0, 0, SRCPAINT);
+}
+
+// The editor stores the targets itself; setParameter only passes them on, and pad gestures are
+// never reported to the host as automation.
+void SynthEditor::updatePad(int x, int y) {
+    ParameterBlock &parameters = synth().parameters();
+    const auto loudness = static_cast<float>((x - kPadLeft) / static_cast<double>(kPadWidth));
+    parameters.set(kAmpTarg, loudness);
+    const auto pitch = static_cast<float>((y - kPadTop) / static_cast<double>(kPadHeight));
+    parameters.set(kFrqTarg, pitch);
+    effect->setParameter(kFrqTarg, pitch);
+    effect->setParameter(kAmpTarg, loudness);
+}
+
+// One step per move message whatever the distance: down lowers the value, up or level raises it.
+void SynthEditor::stepKnob(int y) {
+    const ParameterIndex parameter = kKnobs[static_cast<std::size_t>(activeKnob)].parameter;
+    ParameterBlock &parameters = synth().parameters();
+    const float step = y > lastMouseY ? -kKnobStep : kKnobStep;
+    const float value = limitTo(static_cast<float>(static_cast<double>(parameters.get(parameter)) + step), 0.0f, 1.0f);
+    parameters.set(parameter, value);
+    effect->setParameterAutomated(parameter, value);
+    lastMouseY = y;
+}
+
+void SynthEditor::MouseDown(HWND, int x, int y) {
+    if (insidePad(x, y)) {
+        padHeld.store(1, std::memory_order_relaxed);
+        updatePad(x, y);
+    } else if (insideKnobRow(x, y)) {
+        const int knob = knobAt(x);
+        if (knob != kNoKnob) activeKnob = knob;
+    }
+    lastMouseY = y;
+    postUpdate();
+}
+
+// A release ends whichever gesture was in progress, wherever the pointer is.
+void SynthEditor::MouseUp(HWND, int, int) {
+    padHeld.store(0, std::memory_order_relaxed);
+    activeKnob = kNoKnob;
+    postUpdate();
+}
+
+void SynthEditor::MouseMove(HWND, int x, int y) {
+    if (isPadHeld() && insidePad(x, y)) updatePad(x, y);
+    if (activeKnob >= 0) stepKnob(y);
+    postUpdate();
+}
+
+}  // namespace quorvane

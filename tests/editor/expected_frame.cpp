@@ -1,0 +1,69 @@
+#include "tests/editor/expected_frame.h"
+
+#include <cstdlib>
+
+#include "editor/editor_layout.h"
+#include "tests/resources/artwork_reader.h"
+
+namespace quorvane::testing {
+namespace {
+
+using namespace layout;
+
+const DecodedBitmap &artwork(int id) {
+    static std::array<std::optional<DecodedBitmap>, 131> cache;
+    std::optional<DecodedBitmap> &slot = cache[static_cast<std::size_t>(id)];
+    if (!slot) {
+        slot = decodeArtwork(id, PixelForm::Colour);
+        if (!slot) {
+            ADD_FAILURE() << "the module has no bitmap " << id;
+            std::abort();
+        }
+    }
+    return *slot;
+}
+
+enum class Operation { Copy, And, Or };
+
+void blit(Frame &frame, int left, int top, int width, int height, const DecodedBitmap &source, int sourceX,
+          Operation operation) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int frameX = left + x, frameY = top + y;
+            if (frameX < 0 || frameY < 0 || frameX >= frame.width || frameY >= frame.height) continue;
+            std::uint32_t &pixel = frame.pixels[static_cast<std::size_t>(frameY) * frame.width + frameX];
+            const std::uint32_t colour = source.at(sourceX + x, y);
+            pixel = operation == Operation::Copy ? colour : (operation == Operation::And ? pixel & colour : pixel | colour);
+        }
+    }
+}
+
+void drawKnob(Frame &frame, const FrameState &state, int knob, int stripId) {
+    const Knob &place = kKnobs[static_cast<std::size_t>(knob)];
+    const int frameIndex = static_cast<int>(static_cast<double>(state.parameters[place.parameter]) * 127.0);
+    blit(frame, place.left, kKnobTop, kKnobSize, kKnobSize, artwork(stripId), kKnobSize * frameIndex, Operation::Copy);
+}
+
+}  // namespace
+
+MarkerPlaces markerPlaces(const FrameState &state) {
+    return {static_cast<int>(static_cast<double>(state.parameters[kAmpTarg]) * 274 + 12 - 4),
+            static_cast<int>(static_cast<double>(state.parameters[kFrqTarg]) * 300 + 11 - 4),
+            static_cast<int>(static_cast<double>(state.ampPos) * 274 + 12 - 2),
+            static_cast<int>(static_cast<double>(state.freqPos) * 300 + 11 - 2)};
+}
+
+Frame expectedFrame(const FrameState &state) {
+    const DecodedBitmap &skin = artwork(kSkinBitmap);
+    Frame frame{kEditorWidth, kEditorHeight, skin.pixels};
+    for (int knob = 0; knob < static_cast<int>(kKnobs.size()); ++knob) drawKnob(frame, state, knob, kKnobStripBitmap);
+    if (state.activeKnob >= 0) drawKnob(frame, state, state.activeKnob, kKnobStripActiveBitmap);
+    const MarkerPlaces places = markerPlaces(state);
+    blit(frame, places.targetLeft, places.targetTop, 9, 9, artwork(kTargetMarkMaskBitmap), 0, Operation::And);
+    blit(frame, places.targetLeft, places.targetTop, 9, 9, artwork(kTargetMarkImageBitmap), 0, Operation::Or);
+    blit(frame, places.positionLeft, places.positionTop, 5, 5, artwork(kPositionMarkMaskBitmap), 0, Operation::And);
+    blit(frame, places.positionLeft, places.positionTop, 5, 5, artwork(kPositionMarkImageBitmap), 0, Operation::Or);
+    return frame;
+}
+
+}  // namespace quorvane::testing

@@ -18,7 +18,8 @@ constexpr const char *kModuleSuffix = ".dll";
 
 void *openLibrary(const std::string &path, std::string &error) {
     HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) error = "cannot load " + path + ": not a loadable module (error " + std::to_string(GetLastError()) + ")";
+    if (module == nullptr)
+        error = "cannot load " + path + ": not a loadable module (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void *>(module);
 }
 
@@ -26,7 +27,9 @@ void *findSymbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
-void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void closeLibrary(void *handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
 
 std::filesystem::path executablePath() {
     char buffer[MAX_PATH * 4];
@@ -46,9 +49,13 @@ void *openLibrary(const std::string &path, std::string &error) {
     return handle;
 }
 
-void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
+void *findSymbol(void *handle, const char *name) {
+    return dlsym(handle, name);
+}
 
-void closeLibrary(void *handle) { dlclose(handle); }
+void closeLibrary(void *handle) {
+    dlclose(handle);
+}
 
 std::filesystem::path executablePath() {
     std::error_code ignored;
@@ -61,7 +68,9 @@ std::filesystem::path executablePath() {
 PluginModule::PluginModule(void *handle, vst2::EntryProc entry, std::string path)
     : handle_(handle), entry_(entry), path_(std::move(path)) {}
 
-PluginModule::~PluginModule() { closeLibrary(handle_); }
+PluginModule::~PluginModule() {
+    closeLibrary(handle_);
+}
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string &path, std::string &error) {
     std::error_code status;
@@ -78,8 +87,7 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string &path, std::s
         error = "cannot load " + path + ": not a VST 2 module (no VSTPluginMain or main entry point)";
         return nullptr;
     }
-    return std::unique_ptr<PluginModule>(
-        new PluginModule(handle, reinterpret_cast<vst2::EntryProc>(symbol), path));
+    return std::unique_ptr<PluginModule>(new PluginModule(handle, reinterpret_cast<vst2::EntryProc>(symbol), path));
 }
 
 std::string moduleNextToExecutable(const std::string &baseName) {

@@ -1,0 +1,142 @@
+#include "host/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace quorvane::host {
+namespace {
+
+// The whole text must be the number: "44100x" or " 512" is a typing error, not a value.
+template <typename Number>
+bool parseNumber(std::string_view text, Number &value) {
+    if (text.empty()) return false;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return status == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSampleRate(std::string_view text, int &rate) {
+    return parseNumber(text, rate) && rate >= kLowestSampleRate && rate <= kHighestSampleRate;
+}
+
+bool parseBlockSize(std::string_view text, std::int32_t &size) {
+    return parseNumber(text, size) && size >= 1 && size <= kLargestBlockSize;
+}
+
+bool parseTail(std::string_view text, double &seconds) {
+    return parseNumber(text, seconds) && std::isfinite(seconds) && seconds >= 0.0 && seconds <= kLongestTailSeconds;
+}
+
+bool parseParameter(std::string_view text, ParameterSetting &setting) {
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string_view::npos || equals == 0) return false;
+    double value = 0.0;
+    if (!parseNumber(text.substr(equals + 1), value) || !(value >= 0.0 && value <= 1.0)) return false;
+    setting.nameOrIndex = std::string(text.substr(0, equals));
+    setting.value = static_cast<float>(value);
+    return true;
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options, std::string &error) {
+    options = CommandOptions{};
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument.substr(0, 2) != "--") {
+            positional.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help") {
+            options.help = true;
+            return true;
+        }
+        if (argument == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
+        // Options with a value take it as the next argument or after '='.
+        std::string_view name = argument;
+        std::string_view value;
+        bool hasValue = false;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--param") {
+            error = "unknown option " + quoted(argument) + " (see --help)";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (name == "--rate" && !parseSampleRate(value, options.sampleRate)) {
+            error = "--rate must be a whole number of hertz from " + std::to_string(kLowestSampleRate) + " to " +
+                    std::to_string(kHighestSampleRate) + ", not " + quoted(value);
+            return false;
+        }
+        if (name == "--block" && !parseBlockSize(value, options.blockSize)) {
+            error = "--block must be a whole number of frames from 1 to " + std::to_string(kLargestBlockSize) +
+                    ", not " + quoted(value);
+            return false;
+        }
+        if (name == "--tail" && !parseTail(value, options.tailSeconds)) {
+            error = "--tail must be a number of seconds from 0 to " +
+                    std::to_string(static_cast<int>(kLongestTailSeconds)) + ", not " + quoted(value);
+            return false;
+        }
+        if (name == "--param") {
+            ParameterSetting setting;
+            if (!parseParameter(value, setting)) {
+                error = "--param must be NAME_OR_INDEX=VALUE with a value from 0 to 1, not " + quoted(value);
+                return false;
+            }
+            options.parameters.push_back(setting);
+        }
+    }
+    if (positional.size() != 3) {
+        error = "expected PLUGIN MIDI OUT.wav, got " + std::to_string(positional.size()) + " file argument" +
+                (positional.size() == 1 ? "" : "s") + " (see --help)";
+        return false;
+    }
+    options.pluginPath = positional[0];
+    options.midiPath = positional[1];
+    options.outputPath = positional[2];
+    return true;
+}
+
+std::string usageText() {
+    return "usage: quorvane-host PLUGIN MIDI OUT.wav [--rate HZ] [--block N] [--tail SECONDS]\n"
+           "                     [--param NAME_OR_INDEX=VALUE ...] [--quiet]\n"
+           "\n"
+           "Plays a Standard MIDI File through a VST 2 plug-in and writes what it renders to a\n"
+           "32-bit float WAV file, one channel per plug-in output.\n"
+           "\n"
+           "  --rate HZ        sample rate, " +
+           std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) +
+           " (default 44100)\n"
+           "  --block N        frames per render call, 1 to " +
+           std::to_string(kLargestBlockSize) +
+           " (default 512)\n"
+           "  --tail SECONDS   time rendered after the end of the MIDI file (default 2)\n"
+           "  --param P=V      sets parameter P (an index or a name) to V, from 0 to 1, before\n"
+           "                   playing; may be given more than once\n"
+           "  --quiet          prints only the summary line\n";
+}
+
+}  // namespace quorvane::host

@@ -1,0 +1,38 @@
+// The command line of quorvane-host: what to play, through what, into which file, and how.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvane::host {
+
+struct ParameterSetting {
+    // A parameter's index or its name as the plug-in gives it.
+    std::string nameOrIndex;
+    float value = 0.0f;
+};
+
+struct CommandOptions {
+    std::string pluginPath;
+    std::string midiPath;
+    std::string outputPath;
+    int sampleRate = 44100;
+    std::int32_t blockSize = 512;
+    double tailSeconds = 2.0;
+    std::vector<ParameterSetting> parameters;
+    bool quiet = false;
+    bool help = false;
+};
+
+inline constexpr int kLowestSampleRate = 1000;
+inline constexpr int kHighestSampleRate = 768000;
+inline constexpr std::int32_t kLargestBlockSize = 65536;
+inline constexpr double kLongestTailSeconds = 3600.0;
+
+// Returns false with `error` set to one line when the arguments are unusable.
+bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options, std::string &error);
+
+std::string usageText();
+
+}  // namespace quorvane::host

@@ -1,0 +1,143 @@
+// quorvane-host: plays a Standard MIDI File through a VST 2 plug-in into a WAV file.
+#include <strings.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/block_renderer.h"
+#include "host/command_line.h"
+#include "host/midi_file.h"
+#include "host/plugin_instance.h"
+#include "host/plugin_module.h"
+#include "host/report.h"
+#include "host/wav_file.h"
+
+namespace {
+
+using namespace quorvane::host;
+
+constexpr int kUsageError = 2;
+constexpr int kRunError = 1;
+
+// An interrupted run, or one that a plug-in crashes, must not leave its temporary file behind
+// either; the signal handler can only use what is ready before the signal, hence a fixed buffer.
+char temporaryToRemove[4096];
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void removeTemporaryAndDie(int signal) {
+    if (temporaryToRemove[0] != '\0') unlink(temporaryToRemove);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchForInterruption(const std::string &temporaryPath) {
+    if (temporaryPath.size() >= sizeof temporaryToRemove) return;
+    std::memcpy(temporaryToRemove, temporaryPath.c_str(), temporaryPath.size() + 1);
+    for (int signal : kFatalSignals) std::signal(signal, removeTemporaryAndDie);
+}
+
+void stopWatching() {
+    for (int signal : kFatalSignals) std::signal(signal, SIG_DFL);
+    temporaryToRemove[0] = '\0';
+}
+
+int fail(int code, std::string message) {
+    // One line, whatever a library or a plug-in put into the message.
+    for (char &c : message) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "quorvane-host: %s\n", message.c_str());
+    return code;
+}
+
+bool isIndex(const std::string &text) {
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A parameter by index, by its exact name, or failing that by its name in any letter case.
+bool findParameter(PluginInstance &instance, const std::string &nameOrIndex, std::int32_t &found) {
+    const std::int32_t count = instance.identity().numParams;
+    if (isIndex(nameOrIndex)) {
+        found = std::stoi(nameOrIndex);
+        return found < count;
+    }
+    for (const bool exact : {true, false}) {
+        for (std::int32_t index = 0; index < count; ++index) {
+            const std::string name = instance.parameterName(index);
+            if (exact ? name == nameOrIndex : strcasecmp(name.c_str(), nameOrIndex.c_str()) == 0) {
+                found = index;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int run(const CommandOptions &options) {
+    std::string error;
+    MidiSequence sequence;
+    if (!readMidiFile(options.midiPath, sequence, error)) return fail(kRunError, error);
+
+    auto module = PluginModule::load(options.pluginPath, error);
+    if (module == nullptr) return fail(kRunError, error);
+    auto instance =
+        PluginInstance::create(*module, {static_cast<double>(options.sampleRate), options.blockSize}, error);
+    if (instance == nullptr) return fail(kRunError, error);
+    const std::int32_t channels = instance->identity().numOutputs;
+    if (channels == 0) return fail(kRunError, "cannot render through " + options.pluginPath + ": it has no outputs");
+
+    for (const ParameterSetting &setting : options.parameters) {
+        std::int32_t index = 0;
+        if (!findParameter(*instance, setting.nameOrIndex, index)) {
+            return fail(kUsageError, "the plug-in has no parameter '" + setting.nameOrIndex + "'");
+        }
+        instance->setParameter(index, setting.value);
+    }
+
+    auto output = WavFile::create(options.outputPath, options.sampleRate, channels, error);
+    if (output == nullptr) return fail(kRunError, error);
+    watchForInterruption(output->temporaryPath());
+
+    if (!options.quiet) {
+        printIdentity(stdout, options.pluginPath, *instance);
+        printParameters(stdout, *instance);
+    }
+
+    instance->resume();
+    const std::int64_t frames = renderLength(sequence, options.sampleRate, options.tailSeconds);
+    RenderResult result;
+    const bool rendered = renderSequence(
+        *instance, sequence, frames,
+        [&output](const float *const *buffers, std::int32_t count, std::string &writeError) {
+            return output->write(buffers, count, writeError);
+        },
+        result, error);
+    instance->suspend();
+    if (!rendered || !output->commit(error)) {
+        output.reset();
+        stopWatching();
+        return fail(kRunError, error);
+    }
+    stopWatching();
+
+    if (!options.quiet) printHostRequests(stdout, *instance);
+    std::printf("%s\n", summaryLine(options.outputPath, result, options.sampleRate, channels).c_str());
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CommandOptions options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error)) return fail(kUsageError, error);
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    return run(options);
+}

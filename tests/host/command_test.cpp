@@ -1,0 +1,331 @@
+// quorvane-host run as a program: its failures, its scheduling, and a real render.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/plugin_module.h"
+#include "tests/host/host_process.h"
+#include "tests/host/midi_fixture.h"
+#include "tests/host/test_modules.h"
+
+namespace quorvane::host::testing {
+namespace {
+
+// Files the cases refer to by placeholder, made once for the whole suite.
+class Fixtures {
+public:
+    static Fixtures &get() {
+        static Fixtures fixtures;
+        return fixtures;
+    }
+
+    // Replaces each {name} in `text` by the path it stands for.
+    std::string expand(std::string text, const std::string &outputDirectory) const {
+        std::map<std::string, std::string> names = paths_;
+        names["out"] = outputDirectory + "/out.wav";
+        names["outdir"] = outputDirectory;
+        for (const auto &[name, path] : names) {
+            const std::string placeholder = "{" + name + "}";
+            for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+                text.replace(at, placeholder.size(), path);
+                at += path.size();
+            }
+        }
+        return text;
+    }
+
+    const std::string &path(const std::string &name) const { return paths_.at(name); }
+
+private:
+    Fixtures() {
+        paths_["fixtures"] = directory_.path().string();
+        paths_["quorvane"] = moduleNextToExecutable(kQuorvane);
+        paths_["recorder"] = moduleNextToExecutable(kRecorder);
+        paths_["null"] = moduleNextToExecutable("null_entry_fixture");
+        paths_["noentry"] = moduleNextToExecutable("no_entry_fixture");
+
+        // A quarter note at 120 beats per minute, ending at one second.
+        paths_["good"] = directory_.file("good.mid");
+        writeMidiFile(paths_["good"], 480, {{{0, tempoEvent(500000)}, {240, {0x90, 69, 100}}, {720, {0x80, 69, 0}}}},
+                      960);
+        const std::string whole = readBytes(paths_["good"]);
+        paths_["truncated"] = directory_.file("truncated.mid");
+        writeBytes(paths_["truncated"], whole.substr(0, whole.size() / 2));
+        paths_["headeronly"] = directory_.file("headeronly.mid");
+        writeBytes(paths_["headeronly"], whole.substr(0, 14));
+        // A file whose header announces three tracks but holds two.
+        paths_["missingtrack"] = directory_.file("missingtrack.mid");
+        writeMidiFile(paths_["missingtrack"], 480, {{{0, tempoEvent(500000)}}, {{0, {0x90, 69, 100}}}}, 960);
+        std::string missing = readBytes(paths_["missingtrack"]);
+        missing[11] = 3;
+        writeBytes(paths_["missingtrack"], missing);
+        // A whole chunk whose events stop without the end-of-track marker.
+        paths_["noend"] = directory_.file("noend.mid");
+        writeBytes(paths_["noend"],
+                   std::string("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\x09\0\x90\x45\x64\x83\x60\x80\x45\0", 31));
+        paths_["text"] = directory_.file("text.mid");
+        writeBytes(paths_["text"], "this is no MIDI file at all\n");
+        paths_["notmodule"] = directory_.file("notmodule.so");
+        writeBytes(paths_["notmodule"], "not a shared object\n");
+        paths_["folder"] = directory_.file("folder.mid");
+        std::filesystem::create_directory(paths_["folder"]);
+    }
+
+    TemporaryDirectory directory_;
+    std::map<std::string, std::string> paths_;
+};
+
+struct FailureCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    // The start of the message after "quorvane-host: ".
+    std::string message;
+};
+
+void PrintTo(const FailureCase &test, std::ostream *out) {
+    *out << test.name;
+}
+
+class CommandFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Every failure: a non-zero exit, one line on stderr saying why, and no file left in the
+// output's directory, neither the output nor its temporary.
+TEST_P(CommandFailure, ExplainsInOneLineAndLeavesNoFile) {
+    const FailureCase &test = GetParam();
+    TemporaryDirectory output;
+    const std::string outdir = output.path().string();
+    std::vector<std::string> arguments;
+    for (const std::string &argument : test.arguments) arguments.push_back(Fixtures::get().expand(argument, outdir));
+
+    const CommandResult result = runHost(arguments);
+    EXPECT_EQ(result.exitCode, test.exitCode);
+    const std::string expected = "quorvane-host: " + Fixtures::get().expand(test.message, outdir);
+    EXPECT_EQ(result.standardError.substr(0, expected.size()), expected) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1) << result.standardError;
+    EXPECT_TRUE(result.standardError.ends_with("\n"));
+    EXPECT_EQ(output.entries(), std::vector<std::string>{});
+}
+
+const std::vector<std::string> kGood{"{quorvane}", "{good}", "{out}"};
+
+std::vector<std::string> goodWith(std::vector<std::string> options) {
+    std::vector<std::string> arguments = kGood;
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandFailure,
+    ::testing::Values(
+        FailureCase{"MissingPlugin",
+                    {"{fixtures}/absent.so", "{good}", "{out}"},
+                    1,
+                    "cannot load {fixtures}/absent.so: no such file"},
+        FailureCase{"PluginIsNoModule",
+                    {"{notmodule}", "{good}", "{out}"},
+                    1,
+                    "cannot load {notmodule}: not a loadable module"},
+        FailureCase{"ModuleWithoutEntry",
+                    {"{noentry}", "{good}", "{out}"},
+                    1,
+                    "cannot load {noentry}: not a VST 2 module (no VSTPluginMain or main entry point)"},
+        FailureCase{"EntryReturnsNull",
+                    {"{null}", "{good}", "{out}"},
+                    1,
+                    "cannot load {null}: its entry point returned no effect"},
+        FailureCase{"MissingMidi",
+                    {"{quorvane}", "{fixtures}/absent.mid", "{out}"},
+                    1,
+                    "cannot read MIDI file {fixtures}/absent.mid: no such file"},
+        FailureCase{"MidiIsADirectory",
+                    {"{quorvane}", "{folder}", "{out}"},
+                    1,
+                    "cannot read MIDI file {folder}: not a regular file"},
+        FailureCase{"MalformedMidi",
+                    {"{quorvane}", "{text}", "{out}"},
+                    1,
+                    "cannot read MIDI file {text}: MThd signature not found"},
+        FailureCase{"TruncatedMidi", {"{quorvane}", "{truncated}", "{out}"}, 1, "cannot read MIDI file {truncated}: "},
+        FailureCase{"MidiWithHeaderOnly",
+                    {"{quorvane}", "{headeronly}", "{out}"},
+                    1,
+                    "cannot read MIDI file {headeronly}: truncated: the file ends before all of its tracks"},
+        FailureCase{"MidiWithMissingTrack",
+                    {"{quorvane}", "{missingtrack}", "{out}"},
+                    1,
+                    "cannot read MIDI file {missingtrack}: truncated: the file ends before all of its tracks"},
+        FailureCase{"TrackWithoutEndMarker",
+                    {"{quorvane}", "{noend}", "{out}"},
+                    1,
+                    "cannot read MIDI file {noend}: malformed or truncated: the MIDI file library cannot read it"},
+        FailureCase{"OutputInMissingDirectory",
+                    {"{quorvane}", "{good}", "{outdir}/absent/out.wav"},
+                    1,
+                    "cannot write {outdir}/absent/out.wav: No such file or directory"},
+        FailureCase{
+            "OutputIsADirectory", {"{quorvane}", "{good}", "{outdir}"}, 1, "cannot write {outdir}: is a directory"},
+        FailureCase{"TooFewFiles", {"{quorvane}", "{good}"}, 2, "expected PLUGIN MIDI OUT.wav, got 2 file arguments"},
+        FailureCase{"UnknownOption", goodWith({"--loud"}), 2, "unknown option '--loud'"},
+        FailureCase{"RateNotANumber", goodWith({"--rate", "fast"}), 2, "--rate must be a whole number"},
+        FailureCase{"RateFractional", goodWith({"--rate=44100.5"}), 2, "--rate must be a whole number"},
+        FailureCase{"RateZero", goodWith({"--rate", "0"}), 2, "--rate must be a whole number"},
+        FailureCase{"RateTooHigh", goodWith({"--rate", "10000000"}), 2, "--rate must be a whole number"},
+        FailureCase{"RateWithoutValue", goodWith({"--rate"}), 2, "--rate needs a value"},
+        FailureCase{"BlockZero", goodWith({"--block", "0"}), 2, "--block must be a whole number of frames"},
+        FailureCase{"BlockNegative", goodWith({"--block", "-64"}), 2, "--block must be a whole number of frames"},
+        FailureCase{"BlockTooLarge", goodWith({"--block", "65537"}), 2, "--block must be a whole number of frames"},
+        FailureCase{"TailNegative", goodWith({"--tail", "-1"}), 2, "--tail must be a number of seconds"},
+        FailureCase{"TailNotANumber", goodWith({"--tail", "nan"}), 2, "--tail must be a number of seconds"},
+        FailureCase{"TailInfinite", goodWith({"--tail", "inf"}), 2, "--tail must be a number of seconds"},
+        FailureCase{"ParamWithoutValue", goodWith({"--param", "FrqTarg"}), 2, "--param must be NAME_OR_INDEX=VALUE"},
+        FailureCase{"ParamOutOfRange", goodWith({"--param", "FrqTarg=1.5"}), 2, "--param must be NAME_OR_INDEX=VALUE"},
+        FailureCase{"ParamUnknownName", goodWith({"--param", "Volume=0.5"}), 2,
+                    "the plug-in has no parameter 'Volume'"},
+        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2, "the plug-in has no parameter '7'"}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// Whatever the point where a file is cut off, the reader refuses it cleanly.
+TEST(Command, RefusesEveryTruncationOfAMidiFile) {
+    const std::string whole = readBytes(Fixtures::get().path("good"));
+    TemporaryDirectory output;
+    const std::string cut = output.file("cut.mid");
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        writeBytes(cut, whole.substr(0, length));
+        const CommandResult result = runHost({Fixtures::get().path("quorvane"), cut, output.file("out.wav")});
+        EXPECT_EQ(result.exitCode, 1) << "cut at " << length << ": " << result.standardError;
+        EXPECT_TRUE(result.standardError.starts_with("quorvane-host: cannot read MIDI file " + cut + ": "))
+            << "cut at " << length << ": " << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
+    }
+    EXPECT_EQ(output.entries(), std::vector<std::string>{"cut.mid"});
+}
+
+bool readOutput(const std::string &path, WavContents &wav) {
+    if (!readWav(path, wav)) return false;
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    return true;
+}
+
+std::string lastLine(const std::string &text) {
+    const std::string trimmed = text.substr(0, text.find_last_not_of('\n') + 1);
+    return trimmed.substr(trimmed.find_last_of('\n') + 1);
+}
+
+TEST(Command, RendersQuorvaneIntoAFloatWavOfTheRightLength) {
+    TemporaryDirectory output;
+    const std::string out = output.file("note.wav");
+    const CommandResult result = runHost({Fixtures::get().path("quorvane"), Fixtures::get().path("good"), out, "--rate",
+                                          "48000", "--block", "100", "--tail", "0.5"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_NE(result.standardOutput.find("unique id     'Quor' (0x51756F72)"), std::string::npos);
+    EXPECT_NE(result.standardOutput.find("FrqTarg"), std::string::npos);
+    const std::string summary = lastLine(result.standardOutput);
+    EXPECT_TRUE(summary.starts_with(out + ": 1.500 s at 48000 Hz, 2 channels, peak ")) << summary;
+    EXPECT_TRUE(summary.ends_with(" times faster than real time")) << summary;
+
+    WavContents wav;
+    ASSERT_TRUE(readOutput(out, wav));
+    EXPECT_EQ(wav.sampleRate, 48000);
+    ASSERT_EQ(wav.channels, 2);
+    // One second of music, the end-of-track marker included, and half a second of tail.
+    EXPECT_EQ(wav.frames, 72000);
+    EXPECT_TRUE(std::all_of(wav.samples[0].begin(), wav.samples[0].end(), [](float s) { return std::isfinite(s); }));
+    EXPECT_EQ(wav.samples[0], wav.samples[1]);
+    const float peak = std::fabs(*std::max_element(wav.samples[0].begin(), wav.samples[0].end(),
+                                                   [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_EQ(output.entries(), std::vector<std::string>{"note.wav"});
+}
+
+TEST(Command, QuietPrintsOnlyTheSummaryAndReplacesAnExistingFile) {
+    TemporaryDirectory output;
+    const std::string out = output.file("out.wav");
+    writeBytes(out, "old contents");
+    const CommandResult result =
+        runHost({Fixtures::get().path("quorvane"), Fixtures::get().path("good"), out, "--quiet", "--tail=0"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 1) << result.standardOutput;
+    EXPECT_TRUE(result.standardOutput.starts_with(out + ": 1.000 s at 44100 Hz")) << result.standardOutput;
+    WavContents wav;
+    ASSERT_TRUE(readOutput(out, wav));
+    EXPECT_EQ(wav.frames, 44100);
+}
+
+// A two-track file: tempo 120 with a tempo change to 240 at beat 2 in the first track, channel
+// messages, a system exclusive message and a text event in the second.
+std::string writeScheduleFile(const TemporaryDirectory &directory) {
+    const std::string path = directory.file("schedule.mid");
+    writeMidiFile(path, 480,
+                  {{{0, tempoEvent(500000)}, {960, tempoEvent(250000)}},
+                   {{0, {0xFF, 0x01, 0x04, 'n', 'o', 't', 'e'}},
+                    {480, {0x90, 60, 100}},
+                    {600, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+                    {1000, {0xC3, 5}},
+                    {1440, {0xB0, 7, 64}},
+                    {1920, {0x80, 60, 0}}}},
+                  1920);
+    return path;
+}
+
+float code(unsigned a, unsigned b, unsigned c) {
+    return static_cast<float>(a << 16 | b << 8 | c);
+}
+
+TEST(Command, SchedulesChannelMessagesByTheTempoMapAndSendsNothingElse) {
+    TemporaryDirectory output;
+    const std::string midi = writeScheduleFile(output);
+    for (const std::string recorder : {kRecorder, kAccumulatingRecorder}) {
+        SCOPED_TRACE(recorder);
+        const std::string out = output.file(recorder + ".wav");
+        const CommandResult result = runHost(
+            {moduleNextToExecutable(recorder), midi, out, "--block", "256", "--tail", "0.1", "--param", "Level=0.75"});
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_NE(result.standardOutput.find("host requests 1 for MIDI, 1 automation changes"), std::string::npos)
+            << result.standardOutput;
+
+        WavContents wav;
+        ASSERT_TRUE(readOutput(out, wav));
+        ASSERT_EQ(wav.channels, 3);
+        // Beat 1 at 0.5 s; pulse 1000 is 40 pulses into the faster tempo, 1.0208333 s; beat 3
+        // at 1.25 s; beat 4 at 1.5 s, which is also where the music ends.
+        const std::map<std::int64_t, float> expected{{22050, code(0x90, 60, 100)},
+                                                     {45019, code(0xC3, 5, 0)},
+                                                     {55125, code(0xB0, 7, 64)},
+                                                     {66150, code(0x80, 60, 0)}};
+        EXPECT_EQ(wav.frames, 66150 + 4410);
+        std::map<std::int64_t, float> delivered;
+        for (std::int64_t frame = 0; frame < wav.frames; ++frame) {
+            const auto i = static_cast<std::size_t>(frame);
+            if (wav.samples[0][i] != 0.0f) {
+                delivered[frame] = wav.samples[0][i];
+                EXPECT_EQ(wav.samples[1][i], static_cast<float>(frame % 256 + 1)) << "frame " << frame;
+            }
+            ASSERT_EQ(wav.samples[2][i], 0.75f) << "frame " << frame;
+        }
+        EXPECT_EQ(delivered, expected);
+    }
+}
+
+TEST(Command, FindsParametersByIndexOrByNameInAnyCase) {
+    TemporaryDirectory output;
+    for (const std::string setting : {"0=0.5", "level=0.5", "LEVEL=0.5", "Level=0.5"}) {
+        const std::string out = output.file("out.wav");
+        const CommandResult result = runHost(
+            {Fixtures::get().path("recorder"), Fixtures::get().path("good"), out, "--param", setting, "--quiet"});
+        ASSERT_EQ(result.exitCode, 0) << setting << ": " << result.standardError;
+        WavContents wav;
+        ASSERT_TRUE(readOutput(out, wav));
+        EXPECT_EQ(wav.samples[2].front(), 0.5f) << setting;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::host::testing

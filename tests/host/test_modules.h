@@ -1,0 +1,23 @@
+// Modules the host tests load from next to the test executable, each loaded once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/plugin_instance.h"
+#include "host/plugin_module.h"
+
+namespace quorvane::host::testing {
+
+// The plug-in that records what it receives (see fixtures/event_recorder_plugin.cpp), in its
+// processReplacing build and in its accumulating-only build.
+inline constexpr const char *kRecorder = "event_recorder_fixture";
+inline constexpr const char *kAccumulatingRecorder = "accumulating_recorder_fixture";
+inline constexpr const char *kQuorvane = "Quorvane";
+
+const PluginModule &moduleNamed(const std::string &baseName);
+
+// A new instance of the named module; the test program stops when it cannot be created.
+std::unique_ptr<PluginInstance> instantiate(const std::string &baseName, const InstanceSettings &settings = {});
+
+}  // namespace quorvane::host::testing

@@ -61,17 +61,17 @@ HostWindow::~HostWindow() { DestroyWindow(window_); }
 EditorHarness::EditorHarness(const std::string &modulePath) {
     CallRecorder::instance().reset();
 #if defined(_WIN32)
-    vst2::EntryProc entry = quorvaneModule().entry();
-    if (!modulePath.empty()) {
-        std::string error;
-        ownModule_ = host::PluginModule::load(modulePath, error);
-        if (ownModule_ == nullptr) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        entry = ownModule_->entry();
+    if (modulePath.empty()) {
+        effect_ = quorvaneModule().entry()(&CallRecorder::callback);
+        return;
     }
-    effect_ = entry(&CallRecorder::callback);
+    std::string error;
+    ownModule_ = host::PluginModule::load(modulePath, error);
+    if (ownModule_ == nullptr) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    effect_ = ownModule_->entry()(&CallRecorder::callback);
 #else
     (void)modulePath;
     effect_ = (new SynthEffect(&CallRecorder::callback))->getAeffect();

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Runs the benchmark suite once and prints each measurement against its goal.
+
+Every ratio compares two benchmarks of the same run. The repetitions are interleaved in random
+order and each figure is the median of its repetitions, so a slow moment of the machine lands on
+both sides of a ratio instead of deciding it. Exits with status 1 if a goal is missed.
+"""
+import argparse
+import json
+import subprocess
+import sys
+
+# (numerator, denominator, label, upper goal)
+RATIOS = [
+    ("render/glide", "floor/pow_per_sample", "glide / one pow per sample", 1.15),
+    ("render/settled", "render/glide", "settled note / glide", 0.25),
+    ("render/silent_tail", "render/settled", "silent tail / settled note", 1.10),
+    ("frame/editor", "frame/two_copies", "editor frame / two plain copies", 3.0),
+]
+TIMES = [
+    ("lifecycle/create_and_close_effect", "create and close one effect"),
+    ("lifecycle/load_module", "load and unload the module"),
+]
+# A state benchmark measures what it claims only if its pitch moves (or rests) as intended.
+PITCH_MOVING = {"render/glide": (0.99, 1.0), "render/settled": (0.0, 0.0), "render/silent_tail": (0.0, 0.0)}
+
+
+def run(executable, repetitions, min_time, extra):
+    command = [
+        executable,
+        "--benchmark_format=json",
+        f"--benchmark_repetitions={repetitions}",
+        "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true",
+        f"--benchmark_min_time={min_time}",
+        *extra,
+    ]
+    result = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True)
+    return json.loads(result.stdout)
+
+
+def medians(report):
+    return {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+
+
+def nanoseconds(row):
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[row.get("time_unit", "ns")]
+    return row["real_time"] * scale
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("executable", help="the quorvane_bench executable")
+    parser.add_argument("--repetitions", type=int, default=15)
+    parser.add_argument("--min-time", type=float, default=0.1, help="seconds per repetition")
+    parser.add_argument("extra", nargs="*", help="further arguments for the benchmark executable")
+    arguments = parser.parse_args()
+
+    found = medians(run(arguments.executable, arguments.repetitions, arguments.min_time, arguments.extra))
+    missed = False
+
+    print(f"Per sample (medians of {arguments.repetitions} interleaved repetitions):")
+    for name, row in sorted(found.items()):
+        if "items_per_second" in row:
+            print(f"  {name:<28} {1e9 / row['items_per_second']:8.2f} ns")
+        if name in PITCH_MOVING:
+            low, high = PITCH_MOVING[name]
+            share = row.get("pitch_moving", -1.0)
+            if not low <= share <= high:
+                print(f"    warning: the pitch moved at {share:.3f} of the samples, not {low}..{high}")
+
+    print("Ratios, each against its goal:")
+    for numerator, denominator, label, goal in RATIOS:
+        if numerator not in found or denominator not in found:
+            print(f"  {label:<34}     -   (at most {goal:g})  not measured: benchmark missing from this build")
+            continue
+        ratio = nanoseconds(found[numerator]) / nanoseconds(found[denominator])
+        verdict = "met" if ratio <= goal else "MISSED"
+        missed |= ratio > goal
+        print(f"  {label:<34} {ratio:5.2f}  (at most {goal:g})  {verdict}")
+
+    print("Lifecycle:")
+    for name, label in TIMES:
+        if name in found:
+            print(f"  {label:<34} {nanoseconds(found[name]) / 1e3:7.1f} us")
+
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

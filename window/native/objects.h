@@ -1,0 +1,166 @@
+// The objects behind the native handles, and the table that knows which handles are alive.
+//
+// A handle is the address of one of these objects. Before any call uses a handle it looks it up
+// in the table, so a handle that was never made, was released already or names an object of
+// another kind is refused instead of followed. Released objects are kept a while before their
+// memory is given back, so that a new object does not soon take the address of a released one
+// and a stale handle is not mistaken for it (Windows keeps handle values unique the same way).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "window/native/win32_native.h"
+
+namespace quorvane::win32 {
+
+class Object {
+public:
+    virtual ~Object() = default;
+    // Gives back the memory of the contents when the object is released but its address is kept.
+    virtual void releaseStorage() {}
+};
+
+// Pixels in one of the two formats a surface can have: the display's 32-bit colour, 0x00RRGGBB,
+// or monochrome, 0 (black) and 1 (white). All ones is white in both.
+class Bitmap final : public Object {
+public:
+    Bitmap(int width, int height, bool monochrome)
+        : width(width), height(height), monochrome(monochrome), pixels(std::size_t(width) * std::size_t(height)) {}
+
+    void releaseStorage() override { std::vector<std::uint32_t>().swap(pixels); }
+    std::uint32_t white() const { return monochrome ? 1u : 0xFFFFFFu; }
+    std::uint32_t &at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+
+    const int width;
+    const int height;
+    const bool monochrome;
+    std::vector<std::uint32_t> pixels;
+    DeviceContext *selectedInto = nullptr;  // never set for the stock bitmap, which many surfaces share
+};
+
+class Brush final : public Object {
+public:
+    explicit Brush(COLORREF colour) : colour(colour) {}
+    const COLORREF colour;
+};
+
+struct WindowClass {
+    std::string name;
+    HINSTANCE instance;
+    WNDPROC procedure;
+    HBRUSH background;
+};
+
+class Window final : public Object {
+public:
+    Window(const WindowClass &windowClass, HWND parent, int width, int height)
+        : windowClass(windowClass), parent(parent), client(width, height, false) {}
+
+    void releaseStorage() override { client.releaseStorage(); }
+
+    const WindowClass &windowClass;
+    const HWND parent;
+    Bitmap client;  // the pixels of the client area
+    std::string title;
+    LONG_PTR userData = 0;
+    bool erasePending = false;
+};
+
+// A memory surface draws onto the bitmap it holds; a window's surface onto the window's client
+// pixels (and the screen's surface onto nothing).
+class DeviceContext final : public Object {
+public:
+    static constexpr COLORREF kDefaultText = 0x000000;
+    static constexpr COLORREF kDefaultBackground = 0xFFFFFF;
+
+    DeviceContext(Bitmap *selected, Window *window) : selected(selected), window(window) {}
+
+    bool isMemory() const { return window == nullptr && selected != nullptr; }
+    Bitmap *surface() const { return window ? &window->client : selected; }
+    bool monochrome() const { return selected && selected->monochrome; }
+
+    Bitmap *selected;  // memory surfaces only
+    Window *const window;
+    COLORREF textColour = kDefaultText;
+    COLORREF backgroundColour = kDefaultBackground;
+};
+
+class HandleTable {
+public:
+    // Null when memory runs out, as the Windows calls fail then, rather than throwing.
+    template <class T, class... Arguments>
+    T *create(Arguments &&...arguments) {
+        try {
+            auto object = std::make_unique<T>(std::forward<Arguments>(arguments)...);
+            T *handle = object.get();
+            objects_.emplace(static_cast<const void *>(handle), std::move(object));
+            return handle;
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+    }
+
+    // The live object of kind T that `handle` names, or null.
+    template <class T>
+    T *find(const void *handle) const {
+        const auto found = objects_.find(handle);
+        return found == objects_.end() ? nullptr : dynamic_cast<T *>(found->second.get());
+    }
+
+    // Every live object of kind T; a copy, so that callers may release objects while they walk it.
+    template <class T>
+    std::vector<T *> all() const {
+        std::vector<T *> result;
+        for (const auto &entry : objects_)
+            if (auto *object = dynamic_cast<T *>(entry.second.get())) result.push_back(object);
+        return result;
+    }
+
+    void destroy(const void *handle) {
+        const auto found = objects_.find(handle);
+        if (found == objects_.end()) return;
+        found->second->releaseStorage();
+        retired_.push_back(std::move(found->second));
+        objects_.erase(found);
+        if (retired_.size() > kRetiredKept) retired_.pop_front();
+    }
+
+    std::size_t size() const { return objects_.size(); }
+
+private:
+    static constexpr std::size_t kRetiredKept = 256;
+
+    std::unordered_map<const void *, std::unique_ptr<Object>> objects_;
+    std::deque<std::unique_ptr<Object>> retired_;
+};
+
+HandleTable &handles();
+
+// Counts a release of a handle that is not alive (released twice, or never made).
+void noteFailedRelease(const void *handle);
+
+// The 1 x 1 monochrome bitmap that every new memory surface holds.
+Bitmap *stockBitmap();
+
+// Colour conversions between COLORREF (0x00BBGGRR) and pixels of the colour format (0x00RRGGBB).
+constexpr std::uint32_t toPixel(COLORREF colour) {
+    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+constexpr COLORREF toColorRef(std::uint32_t pixel) {
+    return toPixel(pixel);
+}
+
+// Which of black and white a colour is nearer to, as GDI decides when a colour meets a
+// monochrome surface (ties go to black).
+bool nearerToWhite(std::uint32_t pixel);
+
+}  // namespace quorvane::win32

@@ -1,0 +1,175 @@
+// Window classes, windows, their procedures and user data, and the mouse capture.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "window/native/objects.h"
+
+using quorvane::win32::Brush;
+using quorvane::win32::DeviceContext;
+using quorvane::win32::handles;
+using quorvane::win32::Window;
+using quorvane::win32::WindowClass;
+
+namespace {
+
+// Classes are never unregistered, so a window may keep a reference to its class.
+std::deque<WindowClass> &classes() {
+    static std::deque<WindowClass> registered;
+    return registered;
+}
+
+// Class names compare without regard to case, as on Windows.
+const WindowClass *findClass(LPCSTR name, HINSTANCE instance) {
+    for (const WindowClass &windowClass : classes())
+        if (windowClass.instance == instance && strcasecmp(windowClass.name.c_str(), name) == 0) return &windowClass;
+    return nullptr;
+}
+
+HWND capture = nullptr;
+
+constexpr ATOM kFirstClassAtom = 0xC000;
+
+// The surfaces borrowed onto a window, and the capture it holds, go with it.
+void release(Window *window) {
+    for (DeviceContext *surface : handles().all<DeviceContext>())
+        if (surface->window == window) handles().destroy(surface);
+    if (capture == window) capture = nullptr;
+    handles().destroy(window);
+}
+
+}  // namespace
+
+ATOM RegisterClassExA(const WNDCLASSEXA *description) {
+    if (!description || description->cbSize != sizeof(WNDCLASSEXA) || !description->lpfnWndProc ||
+        !description->lpszClassName || IS_INTRESOURCE(description->lpszClassName))
+        return 0;
+    if (findClass(description->lpszClassName, description->hInstance)) return 0;
+    classes().push_back(
+        {description->lpszClassName, description->hInstance, description->lpfnWndProc, description->hbrBackground});
+    return ATOM(kFirstClassAtom + classes().size() - 1);
+}
+
+// Creation sends WM_NCCREATE and WM_CREATE to the class's procedure, before the caller has the
+// handle; either can refuse the window. Windows sends more on the way (sizes, positions, showing),
+// which nothing here needs.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
+    if (!className || IS_INTRESOURCE(className)) return nullptr;
+    const WindowClass *windowClass = findClass(className, instance);
+    if (!windowClass) return nullptr;
+    if (parent ? !handles().find<Window>(parent) : (style & WS_CHILD) != 0) return nullptr;
+
+    Window *window = handles().create<Window>(*windowClass, parent, std::max(width, 0), std::max(height, 0));
+    if (!window) return nullptr;
+    window->erasePending = (style & WS_VISIBLE) != 0;
+
+    CREATESTRUCTA creation{parameter, instance, menu,        parent,     height,    width,
+                           y,         x,        LONG(style), windowName, className, exStyle};
+    const auto creationParameters = reinterpret_cast<LPARAM>(&creation);
+    if (SendMessageA(window, WM_NCCREATE, 0, creationParameters) == 0) {
+        if (IsWindow(window)) {
+            SendMessageA(window, WM_NCDESTROY, 0, 0);
+            if (IsWindow(window)) release(window);
+        }
+        return nullptr;
+    }
+    if (!IsWindow(window)) return nullptr;
+    if (SendMessageA(window, WM_CREATE, 0, creationParameters) == -1) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    return IsWindow(window) ? window : nullptr;
+}
+
+// The window hears of it first, then its children go, then the window itself.
+BOOL DestroyWindow(HWND handle) {
+    Window *window = handles().find<Window>(handle);
+    if (!window) {
+        quorvane::win32::noteFailedRelease(handle);
+        return FALSE;
+    }
+    SendMessageA(window, WM_DESTROY, 0, 0);
+    for (Window *child : handles().all<Window>())
+        if (child->parent == window) DestroyWindow(child);
+    if (!IsWindow(window)) return TRUE;  // its procedure destroyed it already
+    SendMessageA(window, WM_NCDESTROY, 0, 0);
+    if (IsWindow(window)) release(window);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) {
+    return handles().find<Window>(window) ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND handle, RECT *rect) {
+    const Window *window = handles().find<Window>(handle);
+    if (!window || !rect) return FALSE;
+    *rect = {0, 0, window->client.width, window->client.height};
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    const Window *window = handles().find<Window>(handle);
+    return window ? window->windowClass.procedure(handle, message, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window *window = handles().find<Window>(handle);
+    if (!window) return 0;
+    switch (message) {
+    case WM_NCCREATE: {
+        const auto *creation = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+        if (creation && creation->lpszName) window->title = creation->lpszName;
+        return TRUE;
+    }
+    case WM_PAINT:
+        // Validates the window: erases it first with the class brush if an erase is pending.
+        if (window->erasePending) {
+            if (const Brush *brush = handles().find<Brush>(window->windowClass.background))
+                std::fill(window->client.pixels.begin(), window->client.pixels.end(),
+                          quorvane::win32::toPixel(brush->colour));
+            window->erasePending = false;
+        }
+        return 0;
+    case WM_GETTEXTLENGTH:
+        return LRESULT(window->title.size());
+    case WM_GETTEXT: {
+        auto *buffer = reinterpret_cast<char *>(lParam);
+        if (!buffer || wParam == 0) return 0;
+        const std::size_t length = std::min<std::size_t>(window->title.size(), wParam - 1);
+        std::memcpy(buffer, window->title.data(), length);
+        buffer[length] = '\0';
+        return LRESULT(length);
+    }
+    default:
+        return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
+    Window *window = handles().find<Window>(handle);
+    if (!window || index != GWLP_USERDATA) return 0;
+    return std::exchange(window->userData, value);
+}
+
+LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
+    const Window *window = handles().find<Window>(handle);
+    return window && index == GWLP_USERDATA ? window->userData : 0;
+}
+
+HWND SetCapture(HWND window) {
+    if (!IsWindow(window)) return nullptr;
+    return std::exchange(capture, window);
+}
+
+BOOL ReleaseCapture() {
+    capture = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() {
+    return capture;
+}

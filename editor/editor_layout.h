@@ -50,9 +50,13 @@ inline constexpr int kTargetMarkImageBitmap = 129;
 inline constexpr int kTargetMarkMaskBitmap = 130;
 
 // The pad answers inside its face only, edges excluded.
-inline constexpr bool insidePad(int x, int y) { return x > 12 && x < 286 && y > 11 && y < 311; }
+inline constexpr bool insidePad(int x, int y) {
+    return x > 12 && x < 286 && y > 11 && y < 311;
+}
 
-inline constexpr bool insideKnobRow(int x, int y) { return x > 100 && x < 270 && y > 355 && y < 380; }
+inline constexpr bool insideKnobRow(int x, int y) {
+    return x > 100 && x < 270 && y > 355 && y < 380;
+}
 
 // The zones are wider than the knob pictures and meet within each group; the columns between the
 // groups, and x = 236 between the two pitch knobs, select none.

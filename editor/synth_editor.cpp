@@ -23,7 +23,9 @@ HINSTANCE ownModule() {
     return module;
 }
 
-HBITMAP loadBitmap(HINSTANCE module, int id) { return LoadBitmapA(module, MAKEINTRESOURCEA(id)); }
+HBITMAP loadBitmap(HINSTANCE module, int id) {
+    return LoadBitmapA(module, MAKEINTRESOURCEA(id));
+}
 
 // Truncation toward zero of a coordinate computed in double precision; values far outside the
 // frame are held well outside it rather than overflowing the conversion.
@@ -63,7 +65,9 @@ SynthEditor::~SynthEditor() {
     }
 }
 
-SynthEffect &SynthEditor::synth() const { return *static_cast<SynthEffect *>(effect); }
+SynthEffect &SynthEditor::synth() const {
+    return *static_cast<SynthEffect *>(effect);
+}
 
 std::int32_t SynthEditor::getRect(ERect **rect) {
     if (rect != nullptr) *rect = &editRect;
@@ -76,11 +80,17 @@ std::int32_t SynthEditor::open(void *window) {
     return 1;
 }
 
-void SynthEditor::close() { CloseWindow(); }
+void SynthEditor::close() {
+    CloseWindow();
+}
 
-void SynthEditor::update() { WinPaint(); }
+void SynthEditor::update() {
+    WinPaint();
+}
 
-void SynthEditor::redraw() { WinPaint(); }
+void SynthEditor::redraw() {
+    WinPaint();
+}
 
 // Background, knobs, the dragged knob again in its highlight, the target marker, then the
 // position marker on top of everything; one copy to the screen at the end.

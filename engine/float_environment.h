@@ -19,8 +19,12 @@ public:
     static constexpr unsigned kFlushToZero = 0x8000;
     static constexpr unsigned kDenormalsAreZero = 0x0040;
 
-    FlushDenormalsScope() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
-    ~FlushDenormalsScope() { _mm_setcsr(saved_); }
+    FlushDenormalsScope() : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+    }
+    ~FlushDenormalsScope() {
+        _mm_setcsr(saved_);
+    }
 
 private:
     unsigned saved_;

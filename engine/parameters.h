@@ -44,7 +44,9 @@ inline constexpr std::array<ParameterInfo, kNumParameters> kParameters{{
     {kAmpRate, "AmpRate", ParameterWriter::Knob, 1.0f},
 }};
 
-inline constexpr bool isParameterIndex(std::int32_t index) { return index >= 0 && index < kNumParameters; }
+inline constexpr bool isParameterIndex(std::int32_t index) {
+    return index >= 0 && index < kNumParameters;
+}
 
 // Limits in two tests: above the upper limit gives the upper limit; anything not at or above
 // the lower limit, a not-a-number included, gives the lower limit.

@@ -16,8 +16,12 @@ constexpr float kCycleSteps = static_cast<float>(SineTable::kCycleSteps);
 // absurd sample rates can take it, and a remainder does the same job without looping for ever.
 constexpr float kExactReductionLimit = 16777216.0f;
 
-double wide(float value) { return static_cast<double>(value); }
-float narrow(double value) { return static_cast<float>(value); }
+double wide(float value) {
+    return static_cast<double>(value);
+}
+float narrow(double value) {
+    return static_cast<float>(value);
+}
 
 float reducePhase(float phase) {
     if (!(phase >= 0.0f)) return 0.0f;
@@ -35,7 +39,9 @@ float reducePhase(float phase) {
     return remainder == 0.0 ? kCycleSteps : narrow(remainder);
 }
 
-float limitPosition(float position) { return limitTo(position, 0.0f, kPositionLimit); }
+float limitPosition(float position) {
+    return limitTo(position, 0.0f, kPositionLimit);
+}
 
 // One spring follower step: the spring pulls the velocity toward the target, the damping bleeds
 // it, and the position moves by the velocity over one sample.
@@ -123,8 +129,8 @@ BlockCoefficients computeBlockCoefficients(const ParameterBlock &parameters, boo
     return coefficients;
 }
 
-void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
-                 bool padHeld, const RenderTarget &target) {
+void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate, bool padHeld,
+                 const RenderTarget &target) {
     if (target.frames <= 0 || target.left == nullptr || target.right == nullptr) return;
     const FlushDenormalsScope flushDenormals;
     const bool voiceHeld = padHeld || voice.currentNote != VoiceState::kNoNote;

@@ -51,8 +51,8 @@ struct RenderTarget {
 
 // Renders one block. `voiceHeld` is the editor's pad flag; a held note holds the voice too.
 // A frame count of 0 or less changes nothing.
-void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
-                 bool padHeld, const RenderTarget &target);
+void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate, bool padHeld,
+                 const RenderTarget &target);
 
 // The oscillator's step through the table for one sample at pitch position `freqPos`.
 float phaseIncrement(float freqPos, float sampleRate);

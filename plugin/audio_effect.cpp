@@ -48,7 +48,9 @@ std::int32_t AEffEditor::getRect(ERect **rect) {
     return 0;
 }
 
-std::int32_t AEffEditor::open(void *) { return 0; }
+std::int32_t AEffEditor::open(void *) {
+    return 0;
+}
 
 void AEffEditor::idle() {
     if (updateFlag.load(std::memory_order_relaxed) != 0) {
@@ -74,7 +76,9 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, std::int32_t numProgra
     cEffect.processReplacing = processReplacingEntry;
 }
 
-AudioEffect::~AudioEffect() { delete editor; }
+AudioEffect::~AudioEffect() {
+    delete editor;
+}
 
 void AudioEffect::setEditor(AEffEditor *newEditor) {
     editor = newEditor;
@@ -89,7 +93,9 @@ void AudioEffect::setFlag(std::int32_t flag, bool state) {
     }
 }
 
-void AudioEffect::canProcessReplacing(bool state) { setFlag(vst2::effFlagsCanReplacing, state); }
+void AudioEffect::canProcessReplacing(bool state) {
+    setFlag(vst2::effFlagsCanReplacing, state);
+}
 
 void AudioEffect::setSampleRate(float rate) {
     // A host that sends zero, a negative rate or not-a-number keeps the last good rate: nothing
@@ -176,7 +182,9 @@ std::int32_t AudioEffectX::getPlugCategory() {
     return hasFlag(vst2::effFlagsIsSynth) ? vst2::kPlugCategSynth : vst2::kPlugCategUnknown;
 }
 
-void AudioEffectX::wantEvents(std::int32_t filter) { callHost(vst2::audioMasterWantMidi, 0, filter, nullptr, 0.0f); }
+void AudioEffectX::wantEvents(std::int32_t filter) {
+    callHost(vst2::audioMasterWantMidi, 0, filter, nullptr, 0.0f);
+}
 
 intptr AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, intptr value, void *ptr, float opt) {
     switch (opcode) {

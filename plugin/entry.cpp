@@ -24,5 +24,7 @@ extern "C" vst2::AEffect *VST_CALLBACK quorvaneEntry(vst2::HostCallback host) {
 }
 
 #if !defined(_WIN32)
-extern "C" vst2::AEffect *VSTPluginMain(vst2::HostCallback host) { return quorvaneEntry(host); }
+extern "C" vst2::AEffect *VSTPluginMain(vst2::HostCallback host) {
+    return quorvaneEntry(host);
+}
 #endif

@@ -44,7 +44,9 @@ float SynthEffect::getParameter(std::int32_t index) {
     return isParameterIndex(index) ? parameters_.get(static_cast<ParameterIndex>(index)) : 0.0f;
 }
 
-bool SynthEffect::padHeld() const { return synthEditor_ != nullptr && synthEditor_->isPadHeld(); }
+bool SynthEffect::padHeld() const {
+    return synthEditor_ != nullptr && synthEditor_->isPadHeld();
+}
 
 void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode mode) {
     RenderTarget target{nullptr, nullptr, sampleFrames, mode};
@@ -78,7 +80,9 @@ void SynthEffect::getParameterName(std::int32_t index, char *text) {
 
 void SynthEffect::suspend() {}
 
-void SynthEffect::resume() { wantEvents(1); }
+void SynthEffect::resume() {
+    wantEvents(1);
+}
 
 std::int32_t SynthEffect::processEvents(VstEvents *events) {
     applyNoteEvents(events, parameters_, voice_);

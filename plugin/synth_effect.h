@@ -1,8 +1,8 @@
 // The instrument as the host sees it: identity, parameters, MIDI input and rendering.
 //
-// `SynthEffect` owns the parameter block, the sine table, the voice and its editor. The host's audio thread renders and delivers events; its user-interface thread asks for
-// texts and drives the editor; parameter requests may come on either. Nothing here locks: every
-// value that crosses threads is one relaxed atomic.
+// `SynthEffect` owns the parameter block, the sine table, the voice and its editor. The host's audio thread renders and
+// delivers events; its user-interface thread asks for texts and drives the editor; parameter requests may come on
+// either. Nothing here locks: every value that crosses threads is one relaxed atomic.
 #pragma once
 
 #include <cstdint>

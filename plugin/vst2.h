@@ -29,12 +29,11 @@ constexpr std::int32_t kIdentifyAnswer = fourCharCode("NvEf");
 
 struct AEffect;
 
-using HostCallback = intptr(VST_CALLBACK *)(AEffect *effect, std::int32_t opcode, std::int32_t index,
-                                            intptr value, void *ptr, float opt);
-using DispatcherProc = intptr(VST_CALLBACK *)(AEffect *effect, std::int32_t opcode, std::int32_t index,
-                                              intptr value, void *ptr, float opt);
-using ProcessProc = void(VST_CALLBACK *)(AEffect *effect, float **inputs, float **outputs,
-                                         std::int32_t sampleFrames);
+using HostCallback = intptr(VST_CALLBACK *)(AEffect *effect, std::int32_t opcode, std::int32_t index, intptr value,
+                                            void *ptr, float opt);
+using DispatcherProc = intptr(VST_CALLBACK *)(AEffect *effect, std::int32_t opcode, std::int32_t index, intptr value,
+                                              void *ptr, float opt);
+using ProcessProc = void(VST_CALLBACK *)(AEffect *effect, float **inputs, float **outputs, std::int32_t sampleFrames);
 using ProcessDoubleProc = void(VST_CALLBACK *)(AEffect *effect, double **inputs, double **outputs,
                                                std::int32_t sampleFrames);
 using SetParameterProc = void(VST_CALLBACK *)(AEffect *effect, std::int32_t index, float value);

@@ -73,7 +73,8 @@ TEST(CrossBuild, RendersTheSameSamplesAsTheLinuxBuild) {
     const auto written =
         std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename("crossbuild-render.f32");
     std::ofstream out(written, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    out.write(reinterpret_cast<const char *>(samples.data()),
+              static_cast<std::streamsize>(samples.size() * sizeof(float)));
     ASSERT_TRUE(out.good()) << "cannot write " << written.string();
 #endif
     const char *reference = std::getenv("QUORVANE_REFERENCE_RENDER");
@@ -90,8 +91,8 @@ TEST(CrossBuild, RendersTheSameSamplesAsTheLinuxBuild) {
         std::uint32_t ours = 0, theirs = 0;
         std::memcpy(&ours, &samples[i], sizeof ours);
         std::memcpy(&theirs, &expected[i], sizeof theirs);
-        ASSERT_EQ(ours, theirs) << "the renders part at sample " << i << ": " << samples[i] << " here, "
-                                << expected[i] << " in the reference";
+        ASSERT_EQ(ours, theirs) << "the renders part at sample " << i << ": " << samples[i] << " here, " << expected[i]
+                                << " in the reference";
     }
 }
 

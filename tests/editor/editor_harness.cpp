@@ -56,7 +56,9 @@ HostWindow::HostWindow() {
                               GetModuleHandleA(nullptr), nullptr);
 }
 
-HostWindow::~HostWindow() { DestroyWindow(window_); }
+HostWindow::~HostWindow() {
+    DestroyWindow(window_);
+}
 
 EditorHarness::EditorHarness(const std::string &modulePath) {
     CallRecorder::instance().reset();
@@ -87,11 +89,18 @@ vst2::intptr EditorHarness::dispatch(std::int32_t opcode, std::int32_t index, vs
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
-vst2::intptr EditorHarness::open() { return dispatch(vst2::effEditOpen, 0, 0, host_.handle()); }
+const HostWindow &EditorHarness::host() {
+    static const HostWindow window;
+    return window;
+}
+
+vst2::intptr EditorHarness::open() {
+    return dispatch(vst2::effEditOpen, 0, 0, host().handle());
+}
 
 HWND EditorHarness::editorWindow() const {
 #if defined(_WIN32)
-    return FindWindowExA(host_.handle(), nullptr, "BasicWindow", nullptr);
+    return FindWindowExA(host().handle(), nullptr, "BasicWindow", nullptr);
 #else
     auto *synth = static_cast<SynthEffect *>(effect_->object);
     return static_cast<SynthEditor *>(synth->getEditor())->hWnd;
@@ -106,10 +115,11 @@ void EditorHarness::move(int x, int y) const {
     SendMessageA(editorWindow(), WM_MOUSEMOVE, kLeftButton, pointParameter(x, y));
 }
 
-void EditorHarness::release(int x, int y) const { SendMessageA(editorWindow(), WM_LBUTTONUP, 0, pointParameter(x, y)); }
+void EditorHarness::release(int x, int y) const {
+    SendMessageA(editorWindow(), WM_LBUTTONUP, 0, pointParameter(x, y));
+}
 
-// One block copy of the window into a bitmap of our own, then its pixels in one call: reading
-// pixel by pixel from a window is slow under Wine.
+// One block copy of the window into a memory surface, then its pixels from there.
 Frame EditorHarness::readWindow() const {
     Frame frame{layout::kEditorWidth, layout::kEditorHeight, {}};
     HWND window = editorWindow();
@@ -119,7 +129,8 @@ Frame EditorHarness::readWindow() const {
     HGDIOBJ held = SelectObject(copyDC, copy);
     BitBlt(copyDC, 0, 0, frame.width, frame.height, windowDC, 0, 0, SRCCOPY);
     SelectObject(copyDC, held);
-
+#if defined(_WIN32)
+    // Under Wine even a memory surface answers GetPixel slowly; the bitmap's bits come in one call.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = frame.width;
@@ -130,7 +141,18 @@ Frame EditorHarness::readWindow() const {
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
     GetDIBits(copyDC, copy, 0, static_cast<UINT>(frame.height), frame.pixels.data(), &info, DIB_RGB_COLORS);
     for (std::uint32_t &pixel : frame.pixels) pixel &= 0x00FFFFFF;
-
+#else
+    held = SelectObject(copyDC, copy);
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width) * frame.height);
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const COLORREF colour = GetPixel(copyDC, x, y);
+            frame.pixels.push_back(static_cast<std::uint32_t>(GetRValue(colour)) << 16 |
+                                   static_cast<std::uint32_t>(GetGValue(colour)) << 8 | GetBValue(colour));
+        }
+    }
+    SelectObject(copyDC, held);
+#endif
     DeleteObject(copy);
     DeleteDC(copyDC);
     ReleaseDC(window, windowDC);

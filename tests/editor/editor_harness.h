@@ -71,7 +71,10 @@ public:
     void whiten() const;
 
 private:
-    HostWindow host_;
+    // One host window for the whole test program: creating and destroying a top-level window
+    // costs seconds under Wine on a display without a window manager.
+    static const HostWindow &host();
+
     std::unique_ptr<host::PluginModule> ownModule_;
     vst2::AEffect *effect_ = nullptr;
 };

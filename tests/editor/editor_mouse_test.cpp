@@ -21,8 +21,12 @@ bool padHolds(const EditorHarness &editor) {
     return held;
 }
 
-float padLoudness(int x) { return static_cast<float>((x - 12) / 274.0); }
-float padPitch(int y) { return static_cast<float>((y - 11) / 300.0); }
+float padLoudness(int x) {
+    return static_cast<float>((x - 12) / 274.0);
+}
+float padPitch(int y) {
+    return static_cast<float>((y - 11) / 300.0);
+}
 
 struct PadPress {
     int x, y;
@@ -47,9 +51,9 @@ TEST_P(PadPresses, SetBothTargetsAndHoldOnlyInsideThePadFace) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, PadPresses,
                          ::testing::Values(PadPress{12, 100, false}, PadPress{286, 100, false},
-                                           PadPress{100, 11, false}, PadPress{100, 311, false},
-                                           PadPress{13, 12, true}, PadPress{285, 310, true},
-                                           PadPress{149, 161, true}, PadPress{200, 370, false}));
+                                           PadPress{100, 11, false}, PadPress{100, 311, false}, PadPress{13, 12, true},
+                                           PadPress{285, 310, true}, PadPress{149, 161, true},
+                                           PadPress{200, 370, false}));
 
 TEST(PadDrag, FollowsThePointerOnlyWhileInsideThePad) {
     EditorHarness editor;
@@ -105,14 +109,15 @@ TEST_P(KnobZones, SelectTheKnobUnderThePointer) {
     editor.release(zone.x, zone.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Row, KnobZones,
-    ::testing::Values(KnobZone{101, 356, kAmpRate}, KnobZone{119, 370, kAmpRate}, KnobZone{120, 370, kAmpOSht},
-                      KnobZone{154, 370, kAmpOSht}, KnobZone{155, 370, kAmpDcy}, KnobZone{189, 370, kAmpDcy},
-                      KnobZone{190, 370, -1}, KnobZone{205, 370, -1}, KnobZone{206, 370, kFrqRate},
-                      KnobZone{235, 370, kFrqRate}, KnobZone{236, 370, -1}, KnobZone{237, 370, kFrqOSht},
-                      KnobZone{269, 379, kFrqOSht}, KnobZone{270, 370, -1}, KnobZone{150, 380, -1},
-                      KnobZone{100, 370, -1}, KnobZone{150, 355, -1}));
+INSTANTIATE_TEST_SUITE_P(Row, KnobZones,
+                         ::testing::Values(KnobZone{101, 356, kAmpRate}, KnobZone{119, 370, kAmpRate},
+                                           KnobZone{120, 370, kAmpOSht}, KnobZone{154, 370, kAmpOSht},
+                                           KnobZone{155, 370, kAmpDcy}, KnobZone{189, 370, kAmpDcy},
+                                           KnobZone{190, 370, -1}, KnobZone{205, 370, -1}, KnobZone{206, 370, kFrqRate},
+                                           KnobZone{235, 370, kFrqRate}, KnobZone{236, 370, -1},
+                                           KnobZone{237, 370, kFrqOSht}, KnobZone{269, 379, kFrqOSht},
+                                           KnobZone{270, 370, -1}, KnobZone{150, 380, -1}, KnobZone{100, 370, -1},
+                                           KnobZone{150, 355, -1}));
 
 // Each move message is one step, whatever the distance; the host hears every step, the last
 // ones at the limit included, already clamped.

@@ -38,8 +38,8 @@ void writeBmp(const Frame &frame, const char *path) {
             row[3 * x + 2] = static_cast<unsigned char>(pixel >> 16);
         }
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 }  // namespace

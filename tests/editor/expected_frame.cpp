@@ -33,7 +33,8 @@ void blit(Frame &frame, int left, int top, int width, int height, const DecodedB
             if (frameX < 0 || frameY < 0 || frameX >= frame.width || frameY >= frame.height) continue;
             std::uint32_t &pixel = frame.pixels[static_cast<std::size_t>(frameY) * frame.width + frameX];
             const std::uint32_t colour = source.at(sourceX + x, y);
-            pixel = operation == Operation::Copy ? colour : (operation == Operation::And ? pixel & colour : pixel | colour);
+            pixel =
+                operation == Operation::Copy ? colour : (operation == Operation::And ? pixel & colour : pixel | colour);
         }
     }
 }

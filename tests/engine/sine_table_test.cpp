@@ -13,8 +13,13 @@ TEST(SineTable, HoldsTheReferenceEntries) {
         std::size_t index;
         float value;
     };
-    const Entry entries[] = {{0, 0.0f},           {1, 0.0019999987f},    {785, 0.99999970f},  {1570, 0.0015925480f},
-                             {1571, -0.00040736992f}, {2356, -0.99999994f}, {3141, -0.0011852349f}};
+    const Entry entries[] = {{0, 0.0f},
+                             {1, 0.0019999987f},
+                             {785, 0.99999970f},
+                             {1570, 0.0015925480f},
+                             {1571, -0.00040736992f},
+                             {2356, -0.99999994f},
+                             {3141, -0.0011852349f}};
     for (const Entry &entry : entries) EXPECT_FLOAT_EQ(table[entry.index], entry.value) << "entry " << entry.index;
 }
 

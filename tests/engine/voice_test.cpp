@@ -49,7 +49,8 @@ TEST(Voice, BlockCoefficientsMatchTheDesignTable) {
                         {0.0f, 1.0f, 0.995f, 0.0f}};
     for (const Row &row : rows) {
         ParameterBlock parameters;
-        for (ParameterIndex index : {kFrqOSht, kFrqRate, kAmpDcy, kAmpOSht, kAmpRate}) parameters.set(index, row.setting);
+        for (ParameterIndex index : {kFrqOSht, kFrqRate, kAmpDcy, kAmpOSht, kAmpRate})
+            parameters.set(index, row.setting);
         const BlockCoefficients free = computeBlockCoefficients(parameters, false);
         EXPECT_FLOAT_EQ(free.targetDecay, row.targetDecay) << row.setting;
         EXPECT_FLOAT_EQ(free.freqDamp, row.damp) << row.setting;
@@ -60,7 +61,8 @@ TEST(Voice, BlockCoefficientsMatchTheDesignTable) {
     }
 }
 
-std::vector<float> renderInto(ParameterBlock &parameters, VoiceState &voice, std::int32_t frames, bool padHeld = false) {
+std::vector<float> renderInto(ParameterBlock &parameters, VoiceState &voice, std::int32_t frames,
+                              bool padHeld = false) {
     static const SineTable table;
     std::vector<float> left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames));
     renderBlock(parameters, voice, table, 44100.0f, padHeld,

@@ -19,7 +19,9 @@ TEST(Entry, RefusesAHostThatAnswersNoVersion) {
     EXPECT_EQ(call.value, 0);
 }
 
-TEST(Entry, RefusesANullCallback) { EXPECT_EQ(quorvaneModule().entry()(nullptr), nullptr); }
+TEST(Entry, RefusesANullCallback) {
+    EXPECT_EQ(quorvaneModule().entry()(nullptr), nullptr);
+}
 
 TEST(Entry, RecordDescribesATwoOutputSynth) {
     HostedEffect effect;
@@ -78,36 +80,33 @@ TEST_P(DefaultAnswers, AreWhatHostsExpect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, DefaultAnswers,
-    ::testing::Values(DefaultAnswer{"PlugCategory", vst2::effGetPlugCategory, 0, vst2::kPlugCategSynth},
-                      DefaultAnswer{"VstVersion", vst2::effGetVstVersion, 0, 2},
-                      DefaultAnswer{"CanBeAutomated0", vst2::effCanBeAutomated, 0, 1},
-                      DefaultAnswer{"CanBeAutomated6", vst2::effCanBeAutomated, 6, 1},
-                      DefaultAnswer{"CanBeAutomated99", vst2::effCanBeAutomated, 99, 1},
-                      DefaultAnswer{"KeysRequired", vst2::effKeysRequired, 0, 1},
-                      DefaultAnswer{"GetProgram", vst2::effGetProgram, 0, 0},
-                      DefaultAnswer{"NumProgramCategories", vst2::effGetNumProgramCategories, 0, 1},
-                      DefaultAnswer{"EffectName", vst2::effGetEffectName, 0, 0},
-                      DefaultAnswer{"VendorString", vst2::effGetVendorString, 0, 0},
-                      DefaultAnswer{"ProductString", vst2::effGetProductString, 0, 0},
-                      DefaultAnswer{"VendorVersion", vst2::effGetVendorVersion, 0, 0},
-                      DefaultAnswer{"InputProperties", vst2::effGetInputProperties, 0, 0},
-                      DefaultAnswer{"GetChunk", vst2::effGetChunk, 0, 0},
-                      DefaultAnswer{"SetChunk", vst2::effSetChunk, 0, 0},
-                      DefaultAnswer{"ConnectInput", vst2::effConnectInput, 0, 1},
-                      DefaultAnswer{"ConnectOutput", vst2::effConnectOutput, 0, 1},
-                      DefaultAnswer{"BlockSizeAndSampleRate", vst2::effSetBlockSizeAndSampleRate, 0, 1},
-                      DefaultAnswer{"Identify", vst2::effIdentify, 0, 0x4E764566},
-                      DefaultAnswer{"Open", vst2::effOpen, 0, 0},
-                      DefaultAnswer{"SetProgram", vst2::effSetProgram, 0, 0},
-                      DefaultAnswer{"GetVu", vst2::effGetVu, 0, 0},
-                      DefaultAnswer{"String2Parameter", vst2::effString2Parameter, 0, 0},
-                      DefaultAnswer{"ProgramNameIndexed", vst2::effGetProgramNameIndexed, 0, 0},
-                      DefaultAnswer{"SetBypass", vst2::effSetBypass, 0, 0},
-                      DefaultAnswer{"TailSize", vst2::effGetTailSize, 0, 0},
-                      DefaultAnswer{"ParameterProperties", vst2::effGetParameterProperties, 0, 0},
-                      DefaultAnswer{"StartProcess", vst2::effStartProcess, 0, 0},
-                      DefaultAnswer{"MidiInputChannels", vst2::effGetNumMidiInputChannels, 0, 0},
-                      DefaultAnswer{"Unknown", 4242, 0, 0}),
+    ::testing::Values(
+        DefaultAnswer{"PlugCategory", vst2::effGetPlugCategory, 0, vst2::kPlugCategSynth},
+        DefaultAnswer{"VstVersion", vst2::effGetVstVersion, 0, 2},
+        DefaultAnswer{"CanBeAutomated0", vst2::effCanBeAutomated, 0, 1},
+        DefaultAnswer{"CanBeAutomated6", vst2::effCanBeAutomated, 6, 1},
+        DefaultAnswer{"CanBeAutomated99", vst2::effCanBeAutomated, 99, 1},
+        DefaultAnswer{"KeysRequired", vst2::effKeysRequired, 0, 1},
+        DefaultAnswer{"GetProgram", vst2::effGetProgram, 0, 0},
+        DefaultAnswer{"NumProgramCategories", vst2::effGetNumProgramCategories, 0, 1},
+        DefaultAnswer{"EffectName", vst2::effGetEffectName, 0, 0},
+        DefaultAnswer{"VendorString", vst2::effGetVendorString, 0, 0},
+        DefaultAnswer{"ProductString", vst2::effGetProductString, 0, 0},
+        DefaultAnswer{"VendorVersion", vst2::effGetVendorVersion, 0, 0},
+        DefaultAnswer{"InputProperties", vst2::effGetInputProperties, 0, 0},
+        DefaultAnswer{"GetChunk", vst2::effGetChunk, 0, 0}, DefaultAnswer{"SetChunk", vst2::effSetChunk, 0, 0},
+        DefaultAnswer{"ConnectInput", vst2::effConnectInput, 0, 1},
+        DefaultAnswer{"ConnectOutput", vst2::effConnectOutput, 0, 1},
+        DefaultAnswer{"BlockSizeAndSampleRate", vst2::effSetBlockSizeAndSampleRate, 0, 1},
+        DefaultAnswer{"Identify", vst2::effIdentify, 0, 0x4E764566}, DefaultAnswer{"Open", vst2::effOpen, 0, 0},
+        DefaultAnswer{"SetProgram", vst2::effSetProgram, 0, 0}, DefaultAnswer{"GetVu", vst2::effGetVu, 0, 0},
+        DefaultAnswer{"String2Parameter", vst2::effString2Parameter, 0, 0},
+        DefaultAnswer{"ProgramNameIndexed", vst2::effGetProgramNameIndexed, 0, 0},
+        DefaultAnswer{"SetBypass", vst2::effSetBypass, 0, 0}, DefaultAnswer{"TailSize", vst2::effGetTailSize, 0, 0},
+        DefaultAnswer{"ParameterProperties", vst2::effGetParameterProperties, 0, 0},
+        DefaultAnswer{"StartProcess", vst2::effStartProcess, 0, 0},
+        DefaultAnswer{"MidiInputChannels", vst2::effGetNumMidiInputChannels, 0, 0},
+        DefaultAnswer{"Unknown", 4242, 0, 0}),
     [](const ::testing::TestParamInfo<DefaultAnswer> &info) { return info.param.request; });
 
 TEST(Identity, NameRequestsWriteNothing) {
@@ -128,9 +127,9 @@ struct Capability {
 
 TEST(Identity, CanDoAnswersYesOnlyToEventReception) {
     HostedEffect effect;
-    const Capability cases[] = {{"receiveVstEvents", 1},   {"receiveVstMidiEvent", 1}, {"ReceiveVstEvents", 0},
-                                {"receiveVstTimeInfo", 0}, {"sendVstMidiEvent", 0},    {"receiveVstEventsX", 0},
-                                {"receiveVst", 0},         {"", 0}};
+    const Capability cases[] = {
+        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"ReceiveVstEvents", 0}, {"receiveVstTimeInfo", 0},
+        {"sendVstMidiEvent", 0}, {"receiveVstEventsX", 0},   {"receiveVst", 0},       {"", 0}};
     for (const Capability &capability : cases) {
         EXPECT_EQ(effect.dispatch(vst2::effCanDo, 0, 0, const_cast<char *>(capability.text)), capability.answer)
             << capability.text;

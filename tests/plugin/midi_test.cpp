@@ -25,8 +25,12 @@ Message controller(int number, int value, int channel = 0) {
             static_cast<unsigned char>(value)};
 }
 
-float pitchOf(int note) { return note <= 21 ? 0.0f : static_cast<float>((note - 21) / 96.0); }
-float loudnessOf(int velocity) { return static_cast<float>(velocity / 127.0); }
+float pitchOf(int note) {
+    return note <= 21 ? 0.0f : static_cast<float>((note - 21) / 96.0);
+}
+float loudnessOf(int velocity) {
+    return static_cast<float>(velocity / 127.0);
+}
 
 // Whether the voice is held shows in the loudness target: released, it decays in the next block.
 bool voiceHeld(const HostedEffect &effect) {
@@ -64,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"OnA", {{noteOn(kA, 100)}}, true, pitchOf(kA), loudnessOf(100)},
         Sequence{"OnAOnB", {{noteOn(kA, 100)}, {noteOn(kB, 80)}}, true, pitchOf(kB), loudnessOf(80)},
         Sequence{"OnAOnBOffA", {{noteOn(kA, 100)}, {noteOn(kB, 80)}, {noteOff(kA)}}, true, pitchOf(kB), loudnessOf(80)},
-        Sequence{"OnAOnBOffB", {{noteOn(kA, 100)}, {noteOn(kB, 80)}, {noteOff(kB)}}, false, pitchOf(kB), loudnessOf(80)},
+        Sequence{
+            "OnAOnBOffB", {{noteOn(kA, 100)}, {noteOn(kB, 80)}, {noteOff(kB)}}, false, pitchOf(kB), loudnessOf(80)},
         Sequence{"OnAController126", {{noteOn(kA, 100)}, {controller(126, 0)}}, false, pitchOf(kA), loudnessOf(100)},
         Sequence{"OnAAgainLouder", {{noteOn(kA, 100)}, {noteOn(kA, 127)}}, true, pitchOf(kA), 1.0f},
         Sequence{"OnOffInOneList", {{noteOn(kA, 90), noteOff(kA)}}, false, pitchOf(kA), loudnessOf(90)},
@@ -72,13 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"OffVelocityIgnored", {{noteOn(kA, 90)}, {noteOff(kA, 127)}}, false, pitchOf(kA), loudnessOf(90)},
         Sequence{"OffOtherNoteKeepsHold", {{noteOn(kA, 90)}, {noteOff(kB)}}, true, pitchOf(kA), loudnessOf(90)},
         Sequence{"AnyChannel", {{noteOn(kA, 90, 15)}, {noteOff(kA, 0, 9)}}, false, pitchOf(kA), loudnessOf(90)},
-        Sequence{"Controller126AnyChannelAnyValue", {{noteOn(kA, 90, 3), controller(126, 77, 12)}}, false, pitchOf(kA),
+        Sequence{"Controller126AnyChannelAnyValue",
+                 {{noteOn(kA, 90, 3), controller(126, 77, 12)}},
+                 false,
+                 pitchOf(kA),
                  loudnessOf(90)},
         Sequence{"Controller123DoesNothing", {{noteOn(kA, 90), controller(123, 0)}}, true, pitchOf(kA), loudnessOf(90)},
         Sequence{"OtherMessagesIgnored",
                  {{noteOn(kA, 90), Message{0xE0, 0, 0x7F}, Message{0xC0, 5, 0}, Message{0xA0, kA, 0},
                    Message{0xD0, 0, 0}, Message{0xF8, 0, 0}, Message{0x45, 0, 0}}},
-                 true, pitchOf(kA), loudnessOf(90)},
+                 true,
+                 pitchOf(kA),
+                 loudnessOf(90)},
         Sequence{"EmptyList", {{}}, false, 0.5f, 0.5f}),
     [](const ::testing::TestParamInfo<Sequence> &info) { return info.param.name; });
 

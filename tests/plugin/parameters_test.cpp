@@ -1,11 +1,12 @@
 // The seven parameters as a host reads, names, labels, shows and sets them.
+#include "engine/parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "engine/parameters.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
@@ -84,17 +85,18 @@ TEST_P(SetParameter, StoresTheValueWithinItsRange) {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SetParameter,
-    ::testing::Values(Setting{"Knob", kAmpDcy, 0.25f, 0.25f}, Setting{"KnobAboveOne", kFrqRate, 1.5f, 1.0f},
-                      Setting{"KnobNegative", kAmpRate, -0.5f, 0.0f}, Setting{"KnobNaN", kFrqOSht, kNaN, 0.0f},
-                      Setting{"KnobInfinity", kAmpOSht, kInfinity, 1.0f},
-                      Setting{"PitchTargetAboveOne", kFrqTarg, 1.05f, 1.05f},
-                      Setting{"PitchTargetCeiling", kFrqTarg, 2.0f, kHighestPitchTarget},
-                      Setting{"PitchTargetNaN", kFrqTarg, -kNaN, 0.0f},
-                      Setting{"LoudnessTargetAboveOne", kAmpTarg, 1.05f, 1.0f},
-                      Setting{"LoudnessTargetNegativeInfinity", kAmpTarg, -kInfinity, 0.0f}),
-    [](const ::testing::TestParamInfo<Setting> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, SetParameter,
+                         ::testing::Values(Setting{"Knob", kAmpDcy, 0.25f, 0.25f},
+                                           Setting{"KnobAboveOne", kFrqRate, 1.5f, 1.0f},
+                                           Setting{"KnobNegative", kAmpRate, -0.5f, 0.0f},
+                                           Setting{"KnobNaN", kFrqOSht, kNaN, 0.0f},
+                                           Setting{"KnobInfinity", kAmpOSht, kInfinity, 1.0f},
+                                           Setting{"PitchTargetAboveOne", kFrqTarg, 1.05f, 1.05f},
+                                           Setting{"PitchTargetCeiling", kFrqTarg, 2.0f, kHighestPitchTarget},
+                                           Setting{"PitchTargetNaN", kFrqTarg, -kNaN, 0.0f},
+                                           Setting{"LoudnessTargetAboveOne", kAmpTarg, 1.05f, 1.0f},
+                                           Setting{"LoudnessTargetNegativeInfinity", kAmpTarg, -kInfinity, 0.0f}),
+                         [](const ::testing::TestParamInfo<Setting> &info) { return info.param.name; });
 
 TEST(Parameters, SettingAnOutOfRangeIndexChangesNothing) {
     HostedEffect effect;

@@ -19,12 +19,12 @@ void expectFinite(const std::vector<float> &samples) {
 
 TEST(Robustness, NullPointersGetHarmlessAnswers) {
     HostedEffect effect;
-    for (std::int32_t opcode : {vst2::effGetParamName, vst2::effGetParamLabel, vst2::effGetParamDisplay,
-                                vst2::effGetProgramName, vst2::effSetProgramName, vst2::effCanDo,
-                                vst2::effGetOutputProperties, vst2::effGetInputProperties, vst2::effProcessEvents,
-                                vst2::effEditGetRect, vst2::effEditOpen, vst2::effEditClose, vst2::effEditIdle,
-                                vst2::effGetChunk, vst2::effSetChunk, vst2::effGetEffectName,
-                                vst2::effGetVendorString, vst2::effGetProductString}) {
+    for (std::int32_t opcode :
+         {vst2::effGetParamName, vst2::effGetParamLabel, vst2::effGetParamDisplay, vst2::effGetProgramName,
+          vst2::effSetProgramName, vst2::effCanDo, vst2::effGetOutputProperties, vst2::effGetInputProperties,
+          vst2::effProcessEvents, vst2::effEditGetRect, vst2::effEditOpen, vst2::effEditClose, vst2::effEditIdle,
+          vst2::effGetChunk, vst2::effSetChunk, vst2::effGetEffectName, vst2::effGetVendorString,
+          vst2::effGetProductString}) {
         effect.dispatch(opcode, 0, 0, nullptr);
     }
     EXPECT_EQ(effect.dispatch(vst2::effCanDo, 0, 0, nullptr), 0);
@@ -79,8 +79,12 @@ TEST(Robustness, ExtremeButUsableRatesStayFinite) {
 
 TEST(Robustness, ParameterTextsNeverExceedEightCharacters) {
     HostedEffect effect;
-    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
-                            1e30f, 123456.0f, kHighestPitchTarget};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -1.0f,
+                            1e30f,
+                            123456.0f,
+                            kHighestPitchTarget};
     for (float value : values) {
         for (const ParameterInfo &parameter : kParameters) {
             effect.setParameter(parameter.index, value);

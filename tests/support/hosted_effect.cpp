@@ -93,7 +93,8 @@ void sendMidi(vst2::AEffect *effect, const MidiMessages &messages) {
         event = {};
         event.type = vst2::kVstMidiType;
         event.byteSize = sizeof(vst2::VstMidiEvent);
-        for (std::size_t byte = 0; byte < messages[i].size() && byte < 3; ++byte) event.midiData[byte] = messages[i][byte];
+        for (std::size_t byte = 0; byte < messages[i].size() && byte < 3; ++byte)
+            event.midiData[byte] = messages[i][byte];
         // The list is longer than its declared two slots, as hosts' lists are.
         auto **slots = reinterpret_cast<vst2::VstEvent **>(storage.data() + offsetof(vst2::VstEvents, events));
         slots[i] = reinterpret_cast<vst2::VstEvent *>(&event);

@@ -1,6 +1,7 @@
 #include "bench/playing_voice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -35,17 +36,19 @@ void PlayingVoice::play(double seconds) {
     for (double frames = 0.0; frames < seconds * kSampleRate; frames += kBlockFrames) renderBlock();
 }
 
-double PlayingVoice::pitchMovingShare() {
+PlayingVoice::Motion PlayingVoice::measureMotion() {
     float *outputs[] = {left_.data(), right_.data()};
     const int samples = static_cast<int>(kSampleRate);
-    int moved = 0;
-    auto position = [this] { return std::bit_cast<std::uint32_t>(effect_.voice().freqPos.load()); };
+    auto bits = [](const std::atomic<float> &value) { return std::bit_cast<std::uint32_t>(value.load()); };
+    const VoiceState &voice = effect_.voice();
+    int pitchMoved = 0, loudnessMoved = 0;
     for (int i = 0; i < samples; ++i) {
-        const std::uint32_t before = position();
+        const std::uint32_t pitch = bits(voice.freqPos), loudness = bits(voice.ampPos);
         effect_.processReplacing(nullptr, outputs, 1);
-        if (position() != before) ++moved;
+        pitchMoved += bits(voice.freqPos) != pitch;
+        loudnessMoved += bits(voice.ampPos) != loudness;
     }
-    return static_cast<double>(moved) / samples;
+    return {static_cast<double>(pitchMoved) / samples, static_cast<double>(loudnessMoved) / samples};
 }
 
 float PlayingVoice::lastBlockPeak() const {

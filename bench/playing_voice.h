@@ -22,9 +22,14 @@ public:
     void renderBlock();
     void play(double seconds);
 
-    // The share of samples at which the pitch position changes, found by rendering a second of
-    // single-sample blocks: close to 1 for a glide, 0 once the pitch has come to rest.
-    double pitchMovingShare();
+    // The shares of samples at which the pitch and the loudness positions change, found by
+    // rendering a second of single-sample blocks: close to 1 while a follower glides, 0 once it
+    // has come to rest.
+    struct Motion {
+        double pitch;
+        double loudness;
+    };
+    Motion measureMotion();
     // The largest sample magnitude of the last block rendered.
     float lastBlockPeak() const;
 

@@ -21,8 +21,13 @@ TIMES = [
     ("lifecycle/create_and_close_effect", "create and close one effect"),
     ("lifecycle/load_module", "load and unload the module"),
 ]
-# A state benchmark measures what it claims only if its pitch moves (or rests) as intended.
-PITCH_MOVING = {"render/glide": (0.99, 1.0), "render/settled": (0.0, 0.0), "render/silent_tail": (0.0, 0.0)}
+# A state benchmark measures what it claims only if its followers move (or rest) as intended:
+# the least and the most share of samples at which each one moves.
+MOTION = {
+    "render/glide": {"pitch_moving": (0.99, 1.0), "loudness_moving": (0.0, 0.0)},
+    "render/settled": {"pitch_moving": (0.0, 0.0), "loudness_moving": (0.0, 0.0)},
+    "render/silent_tail": {"pitch_moving": (0.0, 0.0), "loudness_moving": (0.0, 0.0)},
+}
 
 
 def run(executable, repetitions, min_time, extra):
@@ -63,26 +68,26 @@ def main():
     for name, row in sorted(found.items()):
         if "items_per_second" in row:
             print(f"  {name:<28} {1e9 / row['items_per_second']:8.2f} ns")
-        if name in PITCH_MOVING:
-            low, high = PITCH_MOVING[name]
-            share = row.get("pitch_moving", -1.0)
+        for counter, (low, high) in MOTION.get(name, {}).items():
+            share = row.get(counter, -1.0)
             if not low <= share <= high:
-                print(f"    warning: the pitch moved at {share:.3f} of the samples, not {low}..{high}")
+                print(f"    warning: {counter} is {share:.3f}, not within {low}..{high}: not the state it claims")
 
     print("Ratios, each against its goal:")
     for numerator, denominator, label, goal in RATIOS:
         if numerator not in found or denominator not in found:
-            print(f"  {label:<34}     -   (at most {goal:g})  not measured: benchmark missing from this build")
+            print(f"  {label:<34}     -   (at most {goal:g})  not measured in this run")
             continue
         ratio = nanoseconds(found[numerator]) / nanoseconds(found[denominator])
         verdict = "met" if ratio <= goal else "MISSED"
         missed |= ratio > goal
         print(f"  {label:<34} {ratio:5.2f}  (at most {goal:g})  {verdict}")
 
-    print("Lifecycle:")
-    for name, label in TIMES:
-        if name in found:
-            print(f"  {label:<34} {nanoseconds(found[name]) / 1e3:7.1f} us")
+    measured = [(label, found[name]) for name, label in TIMES if name in found]
+    if measured:
+        print("Lifecycle:")
+    for label, row in measured:
+        print(f"  {label:<34} {nanoseconds(row) / 1e3:7.1f} us")
 
     return 1 if missed else 0
 

@@ -32,6 +32,12 @@ void powFloor(benchmark::State &state) {
     reportPerSample(state);
 }
 
+void reportMotion(benchmark::State &state, PlayingVoice &voice) {
+    const PlayingVoice::Motion motion = voice.measureMotion();
+    state.counters["pitch_moving"] = motion.pitch;
+    state.counters["loudness_moving"] = motion.loudness;
+}
+
 void renderWhile(benchmark::State &state, PlayingVoice &voice) {
     for (auto _ : state) {
         voice.renderBlock();
@@ -41,13 +47,13 @@ void renderWhile(benchmark::State &state, PlayingVoice &voice) {
 }
 
 // A held note whose pitch spring has no damping: the glide from the start position never comes
-// to rest, so every sample of the measurement moves the pitch.
+// to rest, so every sample of the measurement moves the pitch, while the loudness has settled.
 void renderGlide(benchmark::State &state) {
     PlayingVoice voice;
     voice.setParameter(kFrqOSht, 1.0f);
     voice.note(69, 100);
-    voice.play(0.5);
-    state.counters["pitch_moving"] = voice.pitchMovingShare();
+    voice.play(5.0);
+    reportMotion(state, voice);
     renderWhile(state, voice);
 }
 
@@ -57,7 +63,7 @@ void renderSettled(benchmark::State &state) {
     PlayingVoice voice;
     voice.note(69, 100);
     voice.play(5.0);
-    state.counters["pitch_moving"] = voice.pitchMovingShare();
+    reportMotion(state, voice);
     renderWhile(state, voice);
 }
 
@@ -69,7 +75,7 @@ void renderSilentTail(benchmark::State &state) {
     voice.play(5.0);
     voice.note(69, 0);
     voice.play(30.0);
-    state.counters["pitch_moving"] = voice.pitchMovingShare();
+    reportMotion(state, voice);
     voice.renderBlock();
     state.counters["peak"] = voice.lastBlockPeak();
     renderWhile(state, voice);

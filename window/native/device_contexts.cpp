@@ -1,11 +1,32 @@
 // Drawing surfaces: memory surfaces and the bitmaps put into them, surfaces borrowed onto a
 // window, their two colours, and single pixels.
+#include <utility>
+
 #include "window/native/objects.h"
 
 using quorvane::win32::Bitmap;
 using quorvane::win32::DeviceContext;
 using quorvane::win32::handles;
 using quorvane::win32::Window;
+
+namespace {
+
+Bitmap *surfaceAt(HDC dc, int x, int y) {
+    const DeviceContext *surface = handles().find<DeviceContext>(dc);
+    Bitmap *pixels = surface ? surface->surface() : nullptr;
+    return pixels && pixels->contains(x, y) ? pixels : nullptr;
+}
+
+COLORREF colourOf(const Bitmap &pixels, std::uint32_t pixel) {
+    return pixels.monochrome ? (pixel ? RGB(255, 255, 255) : RGB(0, 0, 0)) : quorvane::win32::toColorRef(pixel);
+}
+
+COLORREF exchangeColour(HDC dc, COLORREF DeviceContext::*colour, COLORREF value) {
+    DeviceContext *surface = handles().find<DeviceContext>(dc);
+    return surface ? std::exchange(surface->*colour, value & 0xFFFFFF) : CLR_INVALID;
+}
+
+}  // namespace
 
 HDC CreateCompatibleDC(HDC dc) {
     if (dc && !handles().find<DeviceContext>(dc)) return nullptr;
@@ -41,34 +62,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
-    DeviceContext *surface = handles().find<DeviceContext>(dc);
-    if (!surface) return CLR_INVALID;
-    const COLORREF previous = surface->textColour;
-    surface->textColour = colour & 0xFFFFFF;
-    return previous;
+    return exchangeColour(dc, &DeviceContext::textColour, colour);
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
-    DeviceContext *surface = handles().find<DeviceContext>(dc);
-    if (!surface) return CLR_INVALID;
-    const COLORREF previous = surface->backgroundColour;
-    surface->backgroundColour = colour & 0xFFFFFF;
-    return previous;
+    return exchangeColour(dc, &DeviceContext::backgroundColour, colour);
 }
-
-namespace {
-
-Bitmap *surfaceAt(HDC dc, int x, int y) {
-    const DeviceContext *surface = handles().find<DeviceContext>(dc);
-    Bitmap *pixels = surface ? surface->surface() : nullptr;
-    return pixels && pixels->contains(x, y) ? pixels : nullptr;
-}
-
-COLORREF colourOf(const Bitmap &pixels, std::uint32_t pixel) {
-    return pixels.monochrome ? (pixel ? RGB(255, 255, 255) : RGB(0, 0, 0)) : quorvane::win32::toColorRef(pixel);
-}
-
-}  // namespace
 
 COLORREF GetPixel(HDC dc, int x, int y) {
     Bitmap *pixels = surfaceAt(dc, x, y);

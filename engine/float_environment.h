@@ -1,8 +1,12 @@
-// Flush-to-zero for the duration of one render call.
+// The floating-point environment of one render call.
 //
-// The loudness target decays geometrically; without flushing it ends in the subnormal range,
-// where every operation is many times slower, and stays there for ever. Only values smaller
-// than 2^-126 in magnitude are affected. The host's own control state comes back on return.
+// The algorithm is defined with round-to-nearest, and the loudness target decays geometrically:
+// without flushing it ends in the subnormal range, where every operation is many times slower,
+// and stays there for ever. So the render call runs in a fixed state of its own, whatever the
+// host left (another rounding mode, unmasked exceptions, and on 32-bit Windows an x87 unit set to
+// 24-bit precision, as Direct3D leaves it, under the runtime's pow), and gives the host's state
+// back on return. Only the faint end of a release tail, below 2^-73 (about -440 dB), comes out
+// differently from unflushed arithmetic.
 #pragma once
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
@@ -15,19 +19,35 @@ namespace quorvane {
 class FlushDenormalsScope {
 public:
 #if QUORVANE_HAS_MXCSR
-    // Bit 15 flushes results to zero; bit 6 treats subnormal inputs as zero.
-    static constexpr unsigned kFlushToZero = 0x8000;
-    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    // Every exception masked and round to nearest (the power-on state, 0x1F80), with bit 15 to
+    // flush results to zero and bit 6 to read subnormal inputs as zero.
+    static constexpr unsigned kRenderMxcsr = 0x1F80 | 0x8000 | 0x0040;
+#if defined(__i386__)
+    // Every exception masked, round to nearest, 53-bit precision: the Windows default.
+    static constexpr unsigned short kRenderX87 = 0x027F;
+#endif
 
     FlushDenormalsScope() : saved_(_mm_getcsr()) {
-        _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+        _mm_setcsr(kRenderMxcsr);
+#if defined(__i386__)
+        // The whole x87 environment, status flags included, so that flags raised in here never
+        // reach a host that has unmasked their exceptions.
+        __asm__ __volatile__("fnstenv %0" : "=m"(savedX87_));
+        __asm__ __volatile__("fldcw %0" : : "m"(kRenderX87));
+#endif
     }
     ~FlushDenormalsScope() {
+#if defined(__i386__)
+        __asm__ __volatile__("fldenv %0" : : "m"(savedX87_));
+#endif
         _mm_setcsr(saved_);
     }
 
 private:
     unsigned saved_;
+#if defined(__i386__)
+    unsigned char savedX87_[28];
+#endif
 #else
     FlushDenormalsScope() = default;
 #endif

@@ -53,8 +53,33 @@ struct Follower {
         const float pull = narrow((wide(target) - wide(position)) * wide(spring));
         velocity = narrow(wide(damp) * wide(velocity));
         velocity = narrow(wide(pull) + wide(velocity));
+        // With subnormals flushed, a pull below 2^-126 reads as none. A follower that close to
+        // its target, with no velocity left, would stop short of it for ever instead of creeping
+        // on through the subnormal range, and a release tail would never fall silent; within
+        // 2^-100 (-600 dB) of the target it is put there at once.
+        if (pull == 0.0f && velocity == 0.0f && std::fabs(wide(target) - wide(position)) < 0x1p-100) {
+            position = target;
+            return;
+        }
         position = narrow(wide(position) + wide(velocity) / sampleRate);
     }
+};
+
+// A follower's step is a function of its position, velocity and target alone (the coefficients
+// hold for the whole block). Once a step maps the state onto itself bit for bit, every further
+// step with the same target would too, so the steps are skipped until the target changes: a
+// settled note or a silent tail then costs the oscillator alone.
+class RestDetector {
+public:
+    bool resting(float target) const { return resting_ && std::bit_cast<std::uint32_t>(target) == targetBits_; }
+    void stepped(const Follower &before, const Follower &after, float target) {
+        resting_ = std::bit_cast<std::uint64_t>(before) == std::bit_cast<std::uint64_t>(after);
+        targetBits_ = std::bit_cast<std::uint32_t>(target);
+    }
+
+private:
+    bool resting_ = false;
+    std::uint32_t targetBits_ = 0;
 };
 
 template <OutputMode mode>
@@ -70,21 +95,37 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
     // position bit for bit, so the last increment is reused instead of calling pow again.
     std::uint32_t incrementPositionBits = ~std::bit_cast<std::uint32_t>(pitch.position);
     float increment = 0.0f;
+    RestDetector pitchRest;
+    RestDetector loudnessRest;
 
     for (std::int32_t i = 0; i < target.frames; ++i) {
         float ampTarg = parameters.get(kAmpTarg);
         if (decaying) {
-            ampTarg = narrow(wide(coefficients.targetDecay) * wide(ampTarg));
-            parameters.set(kAmpTarg, ampTarg);
+            const float decayed = narrow(wide(coefficients.targetDecay) * wide(ampTarg));
+            // A target decayed to zero stays there; storing it again would only cost time and
+            // overwrite whatever the editor wrote in between.
+            if (std::bit_cast<std::uint32_t>(decayed) != std::bit_cast<std::uint32_t>(ampTarg)) {
+                parameters.set(kAmpTarg, decayed);
+            }
+            ampTarg = decayed;
         }
 
-        pitch.advance(parameters.get(kFrqTarg), coefficients.freqSpring, coefficients.freqDamp, rate);
-        pitch.position = limitPosition(pitch.position);
+        const float frqTarg = parameters.get(kFrqTarg);
+        if (!pitchRest.resting(frqTarg)) {
+            const Follower before = pitch;
+            pitch.advance(frqTarg, coefficients.freqSpring, coefficients.freqDamp, rate);
+            pitch.position = limitPosition(pitch.position);
+            pitchRest.stepped(before, pitch, frqTarg);
+        }
 
         // The loudness is clamped before its update, so the value left after a sample may lie
         // slightly outside 0 to 2 and is used that way for this sample's output.
-        loudness.position = limitPosition(loudness.position);
-        loudness.advance(ampTarg, coefficients.ampSpring, coefficients.ampDamp, rate);
+        if (!loudnessRest.resting(ampTarg)) {
+            const Follower before = loudness;
+            loudness.position = limitPosition(loudness.position);
+            loudness.advance(ampTarg, coefficients.ampSpring, coefficients.ampDamp, rate);
+            loudnessRest.stepped(before, loudness, ampTarg);
+        }
 
         const std::uint32_t positionBits = std::bit_cast<std::uint32_t>(pitch.position);
         if (positionBits != incrementPositionBits) {

@@ -9,6 +9,8 @@ namespace quorvane::testing {
 inline constexpr unsigned kDefaultMxcsr = 0x1F80;
 inline constexpr unsigned kFlushToZero = 0x8000;
 inline constexpr unsigned kDenormalsAreZero = 0x0040;
+// The x87 unit's default on Windows: every exception masked, round to nearest, 53-bit precision.
+inline constexpr unsigned short kDefaultX87 = 0x027F;
 
 // Runs a test body under a chosen MXCSR and gives the caller's back afterwards, so one case's
 // state never leaks into the next.

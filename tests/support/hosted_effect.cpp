@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/event_list.h"
+
 namespace quorvane::testing {
 
 CallRecorder &CallRecorder::instance() {
@@ -83,23 +85,9 @@ std::vector<float> render(vst2::AEffect *effect, std::int32_t frames) {
 }
 
 void sendMidi(vst2::AEffect *effect, const MidiMessages &messages) {
-    std::vector<vst2::VstMidiEvent> events(messages.size());
-    std::vector<unsigned char> storage(sizeof(vst2::VstEvents) + messages.size() * sizeof(vst2::VstEvent *));
-    auto *list = reinterpret_cast<vst2::VstEvents *>(storage.data());
-    list->numEvents = static_cast<std::int32_t>(messages.size());
-    list->reserved = 0;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        vst2::VstMidiEvent &event = events[i];
-        event = {};
-        event.type = vst2::kVstMidiType;
-        event.byteSize = sizeof(vst2::VstMidiEvent);
-        for (std::size_t byte = 0; byte < messages[i].size() && byte < 3; ++byte)
-            event.midiData[byte] = messages[i][byte];
-        // The list is longer than its declared two slots, as hosts' lists are.
-        auto **slots = reinterpret_cast<vst2::VstEvent **>(storage.data() + offsetof(vst2::VstEvents, events));
-        slots[i] = reinterpret_cast<vst2::VstEvent *>(&event);
-    }
-    EXPECT_EQ(effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, list, 0.0f), 1);
+    host::EventList list;
+    for (const auto &message : messages) list.addMidi(0, message.data(), message.size());
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, list.events(), 0.0f), 1);
 }
 
 }  // namespace quorvane::testing

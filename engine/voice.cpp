@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/float_environment.h"
+#include "engine/rounding_shortcuts.h"
 
 namespace quorvane {
 namespace {
@@ -49,7 +50,7 @@ struct Follower {
     float position;
     float velocity;
 
-    void advance(float target, float spring, float damp, double sampleRate) {
+    void advance(float target, float spring, float damp, const RateDivision &perSample) {
         const float pull = narrow((wide(target) - wide(position)) * wide(spring));
         velocity = narrow(wide(damp) * wide(velocity));
         velocity = narrow(wide(pull) + wide(velocity));
@@ -61,7 +62,7 @@ struct Follower {
             position = target;
             return;
         }
-        position = narrow(wide(position) + wide(velocity) / sampleRate);
+        position = perSample.step(position, velocity);
     }
 };
 
@@ -85,14 +86,15 @@ private:
 template <OutputMode mode>
 void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
                    const BlockCoefficients &coefficients, const RenderTarget &target) {
-    const double rate = wide(sampleRate);
+    const RateDivision perSample(wide(sampleRate));
+    const PitchIncrement pitchIncrement(sampleRate);
     const bool decaying = coefficients.targetDecay != 1.0f;
     Follower pitch{voice.freqPos.load(std::memory_order_relaxed), voice.freqVel};
     Follower loudness{voice.ampPos.load(std::memory_order_relaxed), voice.ampVel};
     float phase = voice.phase;
 
     // The increment depends on the pitch position alone. A settled pitch repeats the same
-    // position bit for bit, so the last increment is reused instead of calling pow again.
+    // position bit for bit, so the last increment is reused instead of being evaluated again.
     std::uint32_t incrementPositionBits = ~std::bit_cast<std::uint32_t>(pitch.position);
     float increment = 0.0f;
     RestDetector pitchRest;
@@ -113,7 +115,7 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
         const float frqTarg = parameters.get(kFrqTarg);
         if (!pitchRest.resting(frqTarg)) {
             const Follower before = pitch;
-            pitch.advance(frqTarg, coefficients.freqSpring, coefficients.freqDamp, rate);
+            pitch.advance(frqTarg, coefficients.freqSpring, coefficients.freqDamp, perSample);
             pitch.position = limitPosition(pitch.position);
             pitchRest.stepped(before, pitch, frqTarg);
         }
@@ -123,14 +125,14 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
         if (!loudnessRest.resting(ampTarg)) {
             const Follower before = loudness;
             loudness.position = limitPosition(loudness.position);
-            loudness.advance(ampTarg, coefficients.ampSpring, coefficients.ampDamp, rate);
+            loudness.advance(ampTarg, coefficients.ampSpring, coefficients.ampDamp, perSample);
             loudnessRest.stepped(before, loudness, ampTarg);
         }
 
         const std::uint32_t positionBits = std::bit_cast<std::uint32_t>(pitch.position);
         if (positionBits != incrementPositionBits) {
             incrementPositionBits = positionBits;
-            increment = phaseIncrement(pitch.position, sampleRate);
+            increment = pitchIncrement(pitch.position);
         }
         phase = reducePhase(narrow(wide(phase) + wide(increment)));
 
@@ -156,8 +158,7 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
 }  // namespace
 
 float phaseIncrement(float freqPos, float sampleRate) {
-    // Taken left to right as written: at 44.1 kHz this is bit for bit the fixed-rate formula.
-    return narrow(std::pow(2.0, wide(freqPos) * 8.0 - 4.0) * 440.0 / wide(sampleRate) * 3141.0);
+    return PitchIncrement(sampleRate)(freqPos);
 }
 
 BlockCoefficients computeBlockCoefficients(const ParameterBlock &parameters, bool voiceHeld) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugin/synth_effect.h"
+#include "tests/performance/flush_reach.h"
 #include "tests/performance/mxcsr.h"
 #include "tests/performance/reference_voice.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 constexpr float kSampleRate = 44100.0f;
 constexpr std::int32_t kBlockFrames = 512;
-// A flushed value is off by less than 2^-126, and in double precision that is lost in the rounding
-// of any sum with an operand of 2^-126 * 2^53 or more. So a flush cannot move a value that large
-// directly; what it moves are the small values of a dying release tail, and their descendants
-// stay as small until the next note, whose first samples wash the difference out again. At 2^-73
-// (about -440 dB) and above, the two must agree bit for bit.
-constexpr float kFlushReach = 0x1p-73f;
 
 // One stretch of a performance: a note pressed (or, with note -1, everything released), then
 // that many seconds of audio.
@@ -44,13 +39,6 @@ struct Scenario {
 
 void PrintTo(const Scenario &scenario, std::ostream *out) {
     *out << scenario.name;
-}
-
-// Equal bit for bit wherever the plain value is beyond the reach of a flush; below it, both stay
-// below it.
-bool agreeBeyondFlushReach(float exact, float flushed) {
-    if (std::fabs(exact) < kFlushReach) return std::fabs(flushed) < kFlushReach;
-    return std::bit_cast<std::uint32_t>(flushed) == std::bit_cast<std::uint32_t>(exact);
 }
 
 std::string describe(float value) {

@@ -46,7 +46,7 @@ void ReferenceVoice::render(const SineTable &table, float sampleRate, bool held,
         ampVel = narrow(wide(ampPull) + wide(ampVel));
         ampPos = narrow(wide(ampPos) + wide(ampVel) / rate);
 
-        const float increment = narrow(std::pow(2.0, wide(freqPos) * 8.0 - 4.0) * 440.0 / 44100.0 * 3141.0);
+        const float increment = narrow(std::pow(2.0, wide(freqPos) * 8.0 - 4.0) * 440.0 / rate * 3141.0);
         phase = narrow(wide(phase) + wide(increment));
         if (!(phase >= 0.0f)) phase = 0.0f;
         while (phase > 3141.0f) phase = narrow(wide(phase) - 3141.0);

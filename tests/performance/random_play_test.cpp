@@ -1,0 +1,194 @@
+// The renderer against the plain algorithm over a wide spread of random performances, and its two
+// fast evaluations against their formulas where those formulas round closest to a boundary.
+// Every comparison is bit for bit: a margin that is too narrow anywhere shows as a disagreement.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/rounding_shortcuts.h"
+#include "engine/voice.h"
+#include "tests/performance/flush_reach.h"
+#include "tests/performance/mxcsr.h"
+#include "tests/performance/reference_voice.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::uint32_t bits(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+// The standard distributions differ between runtimes; the engine of mt19937 does not, so every
+// build plays the same performances.
+class Dice {
+public:
+    explicit Dice(std::uint32_t seed) : engine_(seed) {}
+    double unit() { return static_cast<double>(engine_()) / 4294967296.0; }
+    int below(int count) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(count)); }
+    // A shaping setting, with its two ends drawn often: that is where damping and stiffness are
+    // at their extremes.
+    float setting() {
+        const int pick = below(6);
+        if (pick == 0) return 0.0f;
+        if (pick == 1) return 1.0f;
+        return static_cast<float>(unit());
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+// Down to 1 kHz: below a few hundred hertz the top pitch steps past 2^24 and the phase is
+// reduced by a remainder instead of the plain algorithm's subtractions, by design.
+constexpr float kSampleRates[] = {44100.0f, 48000.0f, 96000.0f,  22050.0f,  192000.0f, 8000.0f, 11025.0f,
+                                  37800.0f, 88200.0f, 176400.0f, 384000.0f, 44056.0f,  1000.0f};
+constexpr ParameterIndex kShaping[] = {kFrqOSht, kFrqRate, kAmpDcy, kAmpOSht, kAmpRate};
+
+struct Disagreement {
+    int performance;
+    std::string what;
+    float plain, renderer;
+};
+
+// One performance: settings, a sample rate, and a run of blocks of random sizes in which the
+// targets jump and the voice is held or let go now and then.
+void playPerformance(int number, Dice &dice, const SineTable &table, std::vector<Disagreement> &found) {
+    ParameterBlock parameters;
+    VoiceState voice;
+    ReferenceVoice reference;
+    for (ParameterIndex index : kShaping) {
+        parameters.set(index, dice.setting());
+        reference.parameters[index] = parameters.get(index);
+    }
+    const float sampleRate = kSampleRates[dice.below(static_cast<int>(std::size(kSampleRates)))];
+    std::vector<float> left, right, plain;
+    bool held = false;
+    const int blocks = 20 + dice.below(60);
+    for (int block = 0; block < blocks; ++block) {
+        if (dice.below(4) == 0) {
+            const float pitch = static_cast<float>(dice.unit() * 106.0 / 96.0);
+            const float loudness = static_cast<float>(dice.unit());
+            parameters.set(kFrqTarg, pitch);
+            parameters.set(kAmpTarg, loudness);
+            reference.parameters[kFrqTarg] = pitch;
+            reference.parameters[kAmpTarg] = loudness;
+        }
+        if (dice.below(5) == 0) held = !held;
+        const int frames = dice.below(3) == 0 ? 1 + dice.below(8) : 1 + dice.below(1024);
+        left.assign(static_cast<std::size_t>(frames), 0.0f);
+        right.assign(left.size(), 0.0f);
+        plain.assign(left.size(), 0.0f);
+        renderBlock(parameters, voice, table, sampleRate, held,
+                    {left.data(), right.data(), frames, OutputMode::Replace});
+        reference.render(table, sampleRate, held, plain);
+
+        auto check = [&](const char *what, float exact, float rendered) {
+            if (!agreeBeyondFlushReach(exact, rendered) && found.size() < 8) {
+                found.push_back(
+                    {number,
+                     std::string(what) + " at " + std::to_string(sampleRate) + " Hz in block " + std::to_string(block),
+                     exact, rendered});
+            }
+        };
+        for (std::size_t i = 0; i < plain.size(); ++i) check("sample", plain[i], left[i]);
+        check("AmpTarg", reference.parameters[kAmpTarg], parameters.get(kAmpTarg));
+        check("freqPos", reference.freqPos, voice.freqPos.load());
+        check("freqVel", reference.freqVel, voice.freqVel);
+        check("ampPos", reference.ampPos, voice.ampPos.load());
+        check("ampVel", reference.ampVel, voice.ampVel);
+        check("phase", reference.phase, voice.phase);
+    }
+}
+
+TEST(RandomPerformances, RenderBitForBitAsThePlainAlgorithm) {
+    const MxcsrScope environment{kDefaultMxcsr};
+    const SineTable table;
+    Dice dice(20240611u);
+    std::vector<Disagreement> found;
+    for (int performance = 0; performance < 400; ++performance) playPerformance(performance, dice, table, found);
+    for (const Disagreement &d : found) {
+        ADD_FAILURE() << "performance " << d.performance << ", " << d.what << ": plain " << d.plain << ", renderer "
+                      << d.renderer;
+    }
+}
+
+// Every float of the glide's range at a fixed stride, at several rates: wherever the fast
+// increment claims a result it is the formula's, and the stride is fine enough to meet values
+// whose formula lands within the margin of a rounding boundary, which must be left to the formula.
+TEST(RoundingBoundaries, IncrementIsTheFormulasWhereverItIsDecided) {
+    const MxcsrScope environment{kDefaultMxcsr};
+    for (float sampleRate : {44100.0f, 48000.0f, 22050.0f, 96000.0f, 192000.0f, 44056.0f}) {
+        const PitchIncrement increment(sampleRate);
+        int undecided = 0, wrong = 0;
+        for (std::uint32_t pattern = 0; pattern <= bits(2.0f); pattern += 193) {
+            const float freqPos = std::bit_cast<float>(pattern);
+            float fast;
+            if (!increment.estimate(freqPos, fast)) {
+                ++undecided;
+            } else if (bits(fast) != bits(increment.asWritten(freqPos))) {
+                if (++wrong <= 4) ADD_FAILURE() << "freqPos " << freqPos << " at " << sampleRate << " Hz";
+            }
+            EXPECT_EQ(bits(increment(freqPos)), bits(increment.asWritten(freqPos)));
+        }
+        EXPECT_GT(undecided, 0) << sampleRate << " Hz: no value near a boundary was met";
+        EXPECT_EQ(wrong, 0) << sampleRate << " Hz";
+    }
+}
+
+// Sums placed on a rounding boundary and one double step either side of it: a quotient of half a
+// float step above a position is a tie, which rounds to even, and just off it the sum rounds away.
+TEST(RoundingBoundaries, PositionStepIsTheFormulasAtTiesAndBesideThem) {
+    const MxcsrScope environment{kDefaultMxcsr};
+    int undecided = 0;
+    for (float sampleRate : {44100.0f, 48000.0f, 22050.0f, 96000.0f, 192000.0f, 1.0f}) {
+        const RateDivision division(static_cast<double>(sampleRate));
+        for (float position : {1.0f, 0.5f, 1.5f, 0.0f, 1.99999988f, 0x1p-20f, 0.75000006f}) {
+            const double halfStep =
+                std::ldexp(1.0, std::ilogb(position == 0.0f ? 0x1p-126f : position) - 24) * (position == 0.0f ? 0 : 1);
+            for (int direction : {1, -1}) {
+                const float tieNumerator = static_cast<float>(direction * halfStep * static_cast<double>(sampleRate));
+                for (float numerator : {tieNumerator, std::nextafter(tieNumerator, 0.0f),
+                                        std::nextafter(tieNumerator, 2.0f * tieNumerator), -0.0f, 0.0f}) {
+                    float fast;
+                    if (!division.estimate(position, numerator, fast)) {
+                        ++undecided;
+                    } else {
+                        EXPECT_EQ(bits(fast), bits(division.asWritten(position, numerator)))
+                            << position << " + " << numerator << " / " << sampleRate;
+                    }
+                    EXPECT_EQ(bits(division.step(position, numerator)), bits(division.asWritten(position, numerator)));
+                }
+            }
+        }
+    }
+    EXPECT_GT(undecided, 0) << "no sum was placed near enough to a boundary";
+}
+
+// What the host may hand over instead of a sample rate, and what a corrupted state may hold: the
+// fast paths either agree with the formulas or leave them to decide.
+TEST(RoundingBoundaries, NonFiniteAndOddOperandsGetTheFormulasResult) {
+    const MxcsrScope environment{kDefaultMxcsr};
+    const float odd[] = {0.0f, -0.0f, -48000.0f, INFINITY, -INFINITY, NAN, 0x1p-149f, 3.4e38f, 1e-30f};
+    for (float sampleRate : odd) {
+        const PitchIncrement increment(sampleRate);
+        const RateDivision division(static_cast<double>(sampleRate));
+        for (float value : {0.0f, -0.0f, 0.5f, 2.0f, 2.5f, -1.0f, NAN, INFINITY, -INFINITY, 3.4e38f, 0x1p-149f}) {
+            const float fast = increment(value), plain = increment.asWritten(value);
+            EXPECT_TRUE(bits(fast) == bits(plain) || (std::isnan(fast) && std::isnan(plain)))
+                << value << " at " << sampleRate;
+            for (float numerator : {0.0f, -0.0f, 1.0f, -3.0f, NAN, INFINITY, 3.4e38f}) {
+                const float step = division.step(value, numerator), written = division.asWritten(value, numerator);
+                EXPECT_TRUE(bits(step) == bits(written) || (std::isnan(step) && std::isnan(written)))
+                    << value << " + " << numerator << " / " << sampleRate;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::testing

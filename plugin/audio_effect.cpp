@@ -3,9 +3,11 @@
 namespace quorvane {
 namespace {
 
-// Rates outside this range are no sample rate a host can mean; taking one would let the
-// oscillator step or the spring velocities overflow.
-constexpr float kLowestSampleRate = 1.0f;
+// Rates outside this range are no sample rate a host can mean. Far below it the springs' steps
+// and the oscillator's increment grow without bound (toward infinity below 1 Hz), and below a few
+// hundred hertz the phase can pass 2^24, where a float can no longer be wrapped by exact
+// subtractions of one cycle.
+constexpr float kLowestSampleRate = 1000.0f;
 constexpr float kHighestSampleRate = 1.0e7f;
 
 AudioEffect *effectOf(AEffect *record) {

@@ -56,7 +56,7 @@ TEST(Robustness, UnusableSampleRatesKeepTheLastGoodOne) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     HostedEffect reference;
     HostedEffect abused;
-    for (float rate : {0.0f, -44100.0f, kNaN, kInfinity, -kInfinity, 1e-30f, 0.5f, 1e30f}) {
+    for (float rate : {0.0f, -44100.0f, kNaN, kInfinity, -kInfinity, 1e-30f, 0.5f, 999.0f, 1e30f}) {
         abused.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);
         abused.dispatch(vst2::effSetBlockSizeAndSampleRate, 0, 512, nullptr, rate);
     }
@@ -65,7 +65,7 @@ TEST(Robustness, UnusableSampleRatesKeepTheLastGoodOne) {
 
 // Any rate a host can mean, extreme as it may be, renders finite samples and returns promptly.
 TEST(Robustness, ExtremeButUsableRatesStayFinite) {
-    for (float rate : {1.0f, 8.0f, 1000.0f, 768000.0f, 1e7f}) {
+    for (float rate : {1000.0f, 8000.0f, 768000.0f, 1e7f}) {
         HostedEffect effect;
         effect.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);
         effect.setParameter(kFrqRate, 1.0f);

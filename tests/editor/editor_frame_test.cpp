@@ -64,6 +64,38 @@ TEST(EditorFrame, TargetMarkerFollowsAPitchTargetBeyondThePad) {
     EXPECT_TRUE(framesEqual(editor.readWindow(), expectedFrame(state)));
 }
 
+// An undamped glide from the bottom to the top of the range swings the position marker over the
+// knob row, where it lies on top of the knobs, and out of the frame altogether.
+TEST(EditorFrame, PositionMarkerFollowsTheGlideWhereverItGoes) {
+    EditorHarness editor;
+    if (!editor.positions()) GTEST_SKIP() << "the glide positions are not visible from outside the module";
+    editor.open();
+    FrameState state;
+    for (ParameterIndex index : {kFrqRate, kFrqOSht, kAmpRate, kAmpOSht}) {
+        editor.setParameter(index, 1.0f);
+        state.parameters[index] = 1.0f;
+    }
+    sendMidi(editor.record(), {{0x90, 21, 127}});
+    render(editor.record(), 44100);
+    sendMidi(editor.record(), {{0x90, 127, 127}});
+    state.parameters[kFrqTarg] = kHighestPitchTarget;
+    bool overKnobs = false, outside = false;
+    for (int block = 0; block < 120; ++block) {
+        render(editor.record(), 97);
+        editor.idle();
+        const auto [ampPos, freqPos] = *editor.positions();
+        state.ampPos = ampPos;
+        state.freqPos = freqPos;
+        state.parameters[kAmpTarg] = editor.parameter(kAmpTarg);
+        const MarkerPlaces places = markerPlaces(state);
+        overKnobs |= places.positionTop > 355 && places.positionTop < 377;
+        outside |= places.positionTop >= 394;
+        ASSERT_TRUE(framesEqual(editor.readWindow(), expectedFrame(state))) << "block " << block;
+    }
+    EXPECT_TRUE(overKnobs);
+    EXPECT_TRUE(outside);
+}
+
 TEST(EditorFrame, ManyRequestsBetweenIdlesComposeOneFrame) {
     EditorHarness editor;
     editor.open();

@@ -98,6 +98,15 @@ vst2::intptr EditorHarness::open() {
     return dispatch(vst2::effEditOpen, 0, 0, host().handle());
 }
 
+std::optional<std::pair<float, float>> EditorHarness::positions() const {
+#if defined(_WIN32)
+    return std::nullopt;
+#else
+    const VoiceState &voice = static_cast<SynthEffect *>(effect_->object)->voice();
+    return std::pair{voice.ampPos.load(), voice.freqPos.load()};
+#endif
+}
+
 HWND EditorHarness::editorWindow() const {
 #if defined(_WIN32)
     return FindWindowExA(host().handle(), nullptr, "BasicWindow", nullptr);

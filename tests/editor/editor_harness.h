@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "plugin/vst2.h"
@@ -54,6 +56,10 @@ public:
                           float opt = 0.0f) const;
     float parameter(std::int32_t index) const { return effect_->getParameter(effect_, index); }
     void setParameter(std::int32_t index, float value) const { effect_->setParameter(effect_, index, value); }
+
+    // The glide positions (ampPos, freqPos) the frame shows, where the test can see them: only
+    // when the plug-in lives inside the test program.
+    std::optional<std::pair<float, float>> positions() const;
 
     vst2::intptr open();
     void close() const { dispatch(vst2::effEditClose); }

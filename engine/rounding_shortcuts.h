@@ -19,10 +19,14 @@ namespace quorvane {
 
 namespace rounding_detail {
 
-// True, with the float they share, when both ends of a margin round to the same float.
-inline bool decides(double low, double high, float &rounded) {
-    rounded = static_cast<float>(low);
-    return std::bit_cast<std::uint32_t>(rounded) == std::bit_cast<std::uint32_t>(static_cast<float>(high));
+// True when both ends of the margin around `centre` round to the same float, which is then the
+// rounding of `centre` too. The result is taken from the centre, not from an end, so that the
+// margin's own arithmetic stays off the path to it: a caller whose next step waits on the result
+// (the position steps) sees only the rounding, and the test runs beside it.
+inline bool decides(double centre, double margin, float &rounded) {
+    rounded = static_cast<float>(centre);
+    return std::bit_cast<std::uint32_t>(static_cast<float>(centre - margin)) ==
+           std::bit_cast<std::uint32_t>(static_cast<float>(centre + margin));
 }
 
 }  // namespace rounding_detail
@@ -61,7 +65,7 @@ public:
     bool estimate(float freqPos, float &increment) const {
         if (!(freqPos >= 0.0f && freqPos <= 2.0f)) return false;
         const double value = twoToThe(static_cast<double>(freqPos) * 8.0 - 4.0) * factor_;
-        return rounding_detail::decides(value * (1.0 - kMargin), value * (1.0 + kMargin), increment);
+        return rounding_detail::decides(value, std::fabs(value) * kMargin, increment);
     }
 
     float asWritten(float freqPos) const {
@@ -137,7 +141,7 @@ public:
         const double quotient = static_cast<double>(numerator) * reciprocal_;
         const double sum = static_cast<double>(position) + quotient;
         const double margin = (std::fabs(quotient) + std::fabs(sum)) * 0x1p-48;
-        return rounding_detail::decides(sum - margin, sum + margin, result);
+        return rounding_detail::decides(sum, margin, result);
     }
 
     float asWritten(float position, float numerator) const {

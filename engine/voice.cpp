@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/branch_free.h"
 #include "engine/float_environment.h"
 #include "engine/rounding_shortcuts.h"
 
@@ -38,6 +39,21 @@ float reducePhase(float phase) {
     const double remainder = std::fmod(wide(phase), 3141.0);
     if (!(remainder >= 0.0)) return 0.0f;
     return remainder == 0.0 ? kCycleSteps : narrow(remainder);
+}
+
+// One oscillator step: the phase advanced by the increment and reduced into 0 to 3141 as the
+// algorithm reduces it. A step of less than a cycle from a reduced phase wraps at most once, and
+// that single subtraction is chosen without a branch: at a gliding pitch the wraps come at
+// irregular intervals, and a branch on them would be mispredicted every few wraps. Anything the
+// single subtraction cannot finish (a step of a cycle or more, a negative or not-a-number phase)
+// goes the whole way.
+float advancePhase(float phase, float increment) {
+    const float sum = narrow(wide(phase) + wide(increment));
+    // Subtracting 0 leaves every phase as it is, so only the amount is chosen.
+    const float wrapped = narrow(wide(sum) - wide(amountIfAbove(sum, kCycleSteps, kCycleSteps)));
+    if (!(wrapped <= kCycleSteps && sum >= 0.0f)) [[unlikely]]
+        return reducePhase(sum);
+    return wrapped;
 }
 
 float limitPosition(float position) {
@@ -83,24 +99,91 @@ private:
     std::uint32_t targetBits_ = 0;
 };
 
+// The pitch follower with its clamp and its rest detector: one call per sample.
+class PitchFollower {
+public:
+    PitchFollower(float position, float velocity, const BlockCoefficients &coefficients, const RateDivision &perSample)
+        : state_{position, velocity},
+          spring_(coefficients.freqSpring),
+          damp_(coefficients.freqDamp),
+          perSample_(perSample) {}
+
+    void advance(float target) {
+        if (rest_.resting(target)) return;
+        const Follower before = state_;
+        state_.advance(target, spring_, damp_, perSample_);
+        state_.position = limitPosition(state_.position);
+        rest_.stepped(before, state_, target);
+    }
+
+    const Follower &state() const { return state_; }
+
+private:
+    Follower state_;
+    float spring_;
+    float damp_;
+    const RateDivision &perSample_;
+    RestDetector rest_;
+};
+
+// The increment depends on the pitch position alone. A settled pitch repeats the same position
+// bit for bit, so the last increment is reused instead of being evaluated again.
+class IncrementCache {
+public:
+    IncrementCache(float sampleRate, float position)
+        : increment_(sampleRate), positionBits_(~std::bit_cast<std::uint32_t>(position)) {}
+
+    float at(float position) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
+        if (bits != positionBits_) {
+            positionBits_ = bits;
+            last_ = increment_(position);
+        }
+        return last_;
+    }
+
+private:
+    PitchIncrement increment_;
+    std::uint32_t positionBits_;
+    float last_ = 0.0f;
+};
+
+template <OutputMode mode>
+void store(float *left, float *right, std::int32_t i, float sample) {
+    if constexpr (mode == OutputMode::Replace) {
+        left[i] = sample;
+        right[i] = sample;
+    } else {
+        left[i] = narrow(wide(left[i]) + wide(sample));
+        right[i] = narrow(wide(right[i]) + wide(sample));
+    }
+}
+
 template <OutputMode mode>
 void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
                    const BlockCoefficients &coefficients, const RenderTarget &target) {
     const RateDivision perSample(wide(sampleRate));
-    const PitchIncrement pitchIncrement(sampleRate);
     const bool decaying = coefficients.targetDecay != 1.0f;
-    Follower pitch{voice.freqPos.load(std::memory_order_relaxed), voice.freqVel};
+    float *const left = target.left;
+    float *const right = target.right;
+    const std::int32_t frames = target.frames;
+
+    PitchFollower pitch(voice.freqPos.load(std::memory_order_relaxed), voice.freqVel, coefficients, perSample);
+    IncrementCache increments(sampleRate, pitch.state().position);
     Follower loudness{voice.ampPos.load(std::memory_order_relaxed), voice.ampVel};
+    RestDetector loudnessRest;
     float phase = voice.phase;
 
-    // The increment depends on the pitch position alone. A settled pitch repeats the same
-    // position bit for bit, so the last increment is reused instead of being evaluated again.
-    std::uint32_t incrementPositionBits = ~std::bit_cast<std::uint32_t>(pitch.position);
-    float increment = 0.0f;
-    RestDetector pitchRest;
-    RestDetector loudnessRest;
+    // The pitch runs one sample ahead of the rest. Its recurrence is the longest chain of
+    // dependent steps in the loop, while the increment, the oscillator and the output hang off
+    // it; issued in that order, they would wait behind it and crowd out the next pitch step. A
+    // step ahead, they find the position they need already computed. The pitch follower depends
+    // on nothing else in the loop, so only the order of its target reads changes.
+    pitch.advance(parameters.get(kFrqTarg));
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const float position = pitch.state().position;
+        if (i + 1 < frames) pitch.advance(parameters.get(kFrqTarg));
 
-    for (std::int32_t i = 0; i < target.frames; ++i) {
         float ampTarg = parameters.get(kAmpTarg);
         if (decaying) {
             const float decayed = narrow(wide(coefficients.targetDecay) * wide(ampTarg));
@@ -112,14 +195,6 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
             ampTarg = decayed;
         }
 
-        const float frqTarg = parameters.get(kFrqTarg);
-        if (!pitchRest.resting(frqTarg)) {
-            const Follower before = pitch;
-            pitch.advance(frqTarg, coefficients.freqSpring, coefficients.freqDamp, perSample);
-            pitch.position = limitPosition(pitch.position);
-            pitchRest.stepped(before, pitch, frqTarg);
-        }
-
         // The loudness is clamped before its update, so the value left after a sample may lie
         // slightly outside 0 to 2 and is used that way for this sample's output.
         if (!loudnessRest.resting(ampTarg)) {
@@ -129,27 +204,15 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
             loudnessRest.stepped(before, loudness, ampTarg);
         }
 
-        const std::uint32_t positionBits = std::bit_cast<std::uint32_t>(pitch.position);
-        if (positionBits != incrementPositionBits) {
-            incrementPositionBits = positionBits;
-            increment = pitchIncrement(pitch.position);
-        }
-        phase = reducePhase(narrow(wide(phase) + wide(increment)));
-
+        phase = advancePhase(phase, increments.at(position));
         const float level = narrow(wide(kOutputScale) * wide(loudness.position));
-        const float sample = narrow(wide(level) * wide(table[static_cast<std::size_t>(phase)]));
-
-        if constexpr (mode == OutputMode::Replace) {
-            target.left[i] = sample;
-            target.right[i] = sample;
-        } else {
-            target.left[i] = narrow(wide(target.left[i]) + wide(sample));
-            target.right[i] = narrow(wide(target.right[i]) + wide(sample));
-        }
+        const float sample =
+            narrow(wide(level) * wide(table[static_cast<std::uint32_t>(static_cast<std::int32_t>(phase))]));
+        store<mode>(left, right, i, sample);
     }
 
-    voice.freqPos.store(pitch.position, std::memory_order_relaxed);
-    voice.freqVel = pitch.velocity;
+    voice.freqPos.store(pitch.state().position, std::memory_order_relaxed);
+    voice.freqVel = pitch.state().velocity;
     voice.ampPos.store(loudness.position, std::memory_order_relaxed);
     voice.ampVel = loudness.velocity;
     voice.phase = phase;

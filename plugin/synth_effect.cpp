@@ -28,7 +28,11 @@ SynthEffect::SynthEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMa
     suspend();
 }
 
-SynthEffect::~SynthEffect() = default;
+// The base class deletes the editor after this object's members are gone; its window goes first,
+// while the parameters and the voice it draws still exist.
+SynthEffect::~SynthEffect() {
+    if (synthEditor_ != nullptr) synthEditor_->close();
+}
 
 void SynthEffect::setParameter(std::int32_t index, float value) {
     if (!isParameterIndex(index)) return;

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/branch_free.h"
 #include "engine/float_environment.h"
 #include "engine/rounding_shortcuts.h"
 
@@ -39,21 +38,6 @@ float reducePhase(float phase) {
     const double remainder = std::fmod(wide(phase), 3141.0);
     if (!(remainder >= 0.0)) return 0.0f;
     return remainder == 0.0 ? kCycleSteps : narrow(remainder);
-}
-
-// One oscillator step: the phase advanced by the increment and reduced into 0 to 3141 as the
-// algorithm reduces it. A step of less than a cycle from a reduced phase wraps at most once, and
-// that single subtraction is chosen without a branch: at a gliding pitch the wraps come at
-// irregular intervals, and a branch on them would be mispredicted every few wraps. Anything the
-// single subtraction cannot finish (a step of a cycle or more, a negative or not-a-number phase)
-// goes the whole way.
-float advancePhase(float phase, float increment) {
-    const float sum = narrow(wide(phase) + wide(increment));
-    // Subtracting 0 leaves every phase as it is, so only the amount is chosen.
-    const float wrapped = narrow(wide(sum) - wide(amountIfAbove(sum, kCycleSteps, kCycleSteps)));
-    if (!(wrapped <= kCycleSteps && sum >= 0.0f)) [[unlikely]]
-        return reducePhase(sum);
-    return wrapped;
 }
 
 float limitPosition(float position) {
@@ -204,7 +188,7 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
             loudnessRest.stepped(before, loudness, ampTarg);
         }
 
-        phase = advancePhase(phase, increments.at(position));
+        phase = reducePhase(narrow(wide(phase) + wide(increments.at(position))));
         const float level = narrow(wide(kOutputScale) * wide(loudness.position));
         const float sample =
             narrow(wide(level) * wide(table[static_cast<std::uint32_t>(static_cast<std::int32_t>(phase))]));

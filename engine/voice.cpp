@@ -110,6 +110,57 @@ private:
     RestDetector rest_;
 };
 
+// The loudness follower: clamped before its update, so the value left after a sample may lie
+// slightly outside 0 to 2 and is used that way for that sample's output.
+class LoudnessFollower {
+public:
+    LoudnessFollower(float position, float velocity, const BlockCoefficients &coefficients,
+                     const RateDivision &perSample)
+        : state_{position, velocity},
+          spring_(coefficients.ampSpring),
+          damp_(coefficients.ampDamp),
+          perSample_(perSample) {}
+
+    void advance(float target) {
+        if (rest_.resting(target)) return;
+        const Follower before = state_;
+        state_.position = limitPosition(state_.position);
+        state_.advance(target, spring_, damp_, perSample_);
+        rest_.stepped(before, state_, target);
+    }
+
+    const Follower &state() const { return state_; }
+
+private:
+    Follower state_;
+    float spring_;
+    float damp_;
+    const RateDivision &perSample_;
+    RestDetector rest_;
+};
+
+// The loudness target of this sample, decayed in place while nothing holds the voice.
+class TargetDecay {
+public:
+    TargetDecay(ParameterBlock &parameters, float factor) : parameters_(parameters), factor_(factor) {}
+
+    float apply() const {
+        const float target = parameters_.get(kAmpTarg);
+        if (factor_ == 1.0f) return target;
+        const float decayed = narrow(wide(factor_) * wide(target));
+        // A target decayed to zero stays there; storing it again would only cost time and
+        // overwrite whatever the editor wrote in between.
+        if (std::bit_cast<std::uint32_t>(decayed) != std::bit_cast<std::uint32_t>(target)) {
+            parameters_.set(kAmpTarg, decayed);
+        }
+        return decayed;
+    }
+
+private:
+    ParameterBlock &parameters_;
+    float factor_;
+};
+
 // The increment depends on the pitch position alone. A settled pitch repeats the same position
 // bit for bit, so the last increment is reused instead of being evaluated again.
 class IncrementCache {
@@ -147,16 +198,25 @@ template <OutputMode mode>
 void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
                    const BlockCoefficients &coefficients, const RenderTarget &target) {
     const RateDivision perSample(wide(sampleRate));
-    const bool decaying = coefficients.targetDecay != 1.0f;
+    const TargetDecay decay(parameters, coefficients.targetDecay);
     float *const left = target.left;
     float *const right = target.right;
     const std::int32_t frames = target.frames;
 
     PitchFollower pitch(voice.freqPos.load(std::memory_order_relaxed), voice.freqVel, coefficients, perSample);
+    LoudnessFollower loudness(voice.ampPos.load(std::memory_order_relaxed), voice.ampVel, coefficients, perSample);
     IncrementCache increments(sampleRate, pitch.state().position);
-    Follower loudness{voice.ampPos.load(std::memory_order_relaxed), voice.ampVel};
-    RestDetector loudnessRest;
     float phase = voice.phase;
+
+    // Everything of sample i but its pitch step, at the pitch position that step reached.
+    auto finishSample = [&](std::int32_t i, float position) __attribute__((always_inline)) {
+        loudness.advance(decay.apply());
+        phase = reducePhase(narrow(wide(phase) + wide(increments.at(position))));
+        const float level = narrow(wide(kOutputScale) * wide(loudness.state().position));
+        const float sample =
+            narrow(wide(level) * wide(table[static_cast<std::uint32_t>(static_cast<std::int32_t>(phase))]));
+        store<mode>(left, right, i, sample);
+    };
 
     // The pitch runs one sample ahead of the rest. Its recurrence is the longest chain of
     // dependent steps in the loop, while the increment, the oscillator and the output hang off
@@ -164,41 +224,17 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
     // step ahead, they find the position they need already computed. The pitch follower depends
     // on nothing else in the loop, so only the order of its target reads changes.
     pitch.advance(parameters.get(kFrqTarg));
-    for (std::int32_t i = 0; i < frames; ++i) {
+    for (std::int32_t i = 0; i + 1 < frames; ++i) {
         const float position = pitch.state().position;
-        if (i + 1 < frames) pitch.advance(parameters.get(kFrqTarg));
-
-        float ampTarg = parameters.get(kAmpTarg);
-        if (decaying) {
-            const float decayed = narrow(wide(coefficients.targetDecay) * wide(ampTarg));
-            // A target decayed to zero stays there; storing it again would only cost time and
-            // overwrite whatever the editor wrote in between.
-            if (std::bit_cast<std::uint32_t>(decayed) != std::bit_cast<std::uint32_t>(ampTarg)) {
-                parameters.set(kAmpTarg, decayed);
-            }
-            ampTarg = decayed;
-        }
-
-        // The loudness is clamped before its update, so the value left after a sample may lie
-        // slightly outside 0 to 2 and is used that way for this sample's output.
-        if (!loudnessRest.resting(ampTarg)) {
-            const Follower before = loudness;
-            loudness.position = limitPosition(loudness.position);
-            loudness.advance(ampTarg, coefficients.ampSpring, coefficients.ampDamp, perSample);
-            loudnessRest.stepped(before, loudness, ampTarg);
-        }
-
-        phase = reducePhase(narrow(wide(phase) + wide(increments.at(position))));
-        const float level = narrow(wide(kOutputScale) * wide(loudness.position));
-        const float sample =
-            narrow(wide(level) * wide(table[static_cast<std::uint32_t>(static_cast<std::int32_t>(phase))]));
-        store<mode>(left, right, i, sample);
+        pitch.advance(parameters.get(kFrqTarg));
+        finishSample(i, position);
     }
+    finishSample(frames - 1, pitch.state().position);
 
     voice.freqPos.store(pitch.state().position, std::memory_order_relaxed);
     voice.freqVel = pitch.state().velocity;
-    voice.ampPos.store(loudness.position, std::memory_order_relaxed);
-    voice.ampVel = loudness.velocity;
+    voice.ampPos.store(loudness.state().position, std::memory_order_relaxed);
+    voice.ampVel = loudness.state().velocity;
     voice.phase = phase;
 }
 

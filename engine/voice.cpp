@@ -208,7 +208,8 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
     IncrementCache increments(sampleRate, pitch.state().position);
     float phase = voice.phase;
 
-    // Everything of sample i but its pitch step, at the pitch position that step reached.
+    // Everything of sample i but its pitch step, at the pitch position that step reached. Called
+    // from two places, it would be left out of line, a call at every sample, unless forced in.
     auto finishSample = [&](std::int32_t i, float position) __attribute__((always_inline)) {
         loudness.advance(decay.apply());
         phase = reducePhase(narrow(wide(phase) + wide(increments.at(position))));

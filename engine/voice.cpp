@@ -13,8 +13,9 @@ namespace {
 constexpr float kOutputScale = 0.35f;
 constexpr float kPositionLimit = 2.0f;
 constexpr float kCycleSteps = static_cast<float>(SineTable::kCycleSteps);
-// Below this a phase can still be reduced by exact subtractions of 3141; above it only
-// absurd sample rates can take it, and a remainder does the same job without looping for ever.
+// Below this a phase is reduced by exact subtractions of 3141. No rate the plug-in accepts takes
+// it higher; if a direct caller does, the remainder wraps it in one step instead of subtractions
+// that round at every pass and, far enough up, make no progress at all.
 constexpr float kExactReductionLimit = 16777216.0f;
 
 double wide(float value) {
@@ -33,8 +34,7 @@ float reducePhase(float phase) {
         } while (phase > kCycleSteps);
         return phase;
     }
-    // Same result the subtractions would give: a phase that lands exactly on a whole number of
-    // cycles stays at 3141, not 0.
+    // As with the subtractions, a phase on a whole number of cycles stays at 3141, not 0.
     const double remainder = std::fmod(wide(phase), 3141.0);
     if (!(remainder >= 0.0)) return 0.0f;
     return remainder == 0.0 ? kCycleSteps : narrow(remainder);

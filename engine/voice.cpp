@@ -83,20 +83,24 @@ private:
     std::uint32_t targetBits_ = 0;
 };
 
-// The pitch follower with its clamp and its rest detector: one call per sample.
-class PitchFollower {
+// Where a follower's position is held to 0 to 2: the pitch after its step, so it never leaves the
+// range; the loudness before its step, so the value left after a sample may lie slightly outside
+// and is used that way for that sample's output.
+enum class ClampOrder { AfterStep, BeforeStep };
+
+// One spring follower with its clamp and its rest detector: one call per sample.
+template <ClampOrder clampOrder>
+class ClampedFollower {
 public:
-    PitchFollower(float position, float velocity, const BlockCoefficients &coefficients, const RateDivision &perSample)
-        : state_{position, velocity},
-          spring_(coefficients.freqSpring),
-          damp_(coefficients.freqDamp),
-          perSample_(perSample) {}
+    ClampedFollower(float position, float velocity, float spring, float damp, const RateDivision &perSample)
+        : state_{position, velocity}, spring_(spring), damp_(damp), perSample_(perSample) {}
 
     void advance(float target) {
         if (rest_.resting(target)) return;
         const Follower before = state_;
+        if constexpr (clampOrder == ClampOrder::BeforeStep) state_.position = limitPosition(state_.position);
         state_.advance(target, spring_, damp_, perSample_);
-        state_.position = limitPosition(state_.position);
+        if constexpr (clampOrder == ClampOrder::AfterStep) state_.position = limitPosition(state_.position);
         rest_.stepped(before, state_, target);
     }
 
@@ -110,34 +114,8 @@ private:
     RestDetector rest_;
 };
 
-// The loudness follower: clamped before its update, so the value left after a sample may lie
-// slightly outside 0 to 2 and is used that way for that sample's output.
-class LoudnessFollower {
-public:
-    LoudnessFollower(float position, float velocity, const BlockCoefficients &coefficients,
-                     const RateDivision &perSample)
-        : state_{position, velocity},
-          spring_(coefficients.ampSpring),
-          damp_(coefficients.ampDamp),
-          perSample_(perSample) {}
-
-    void advance(float target) {
-        if (rest_.resting(target)) return;
-        const Follower before = state_;
-        state_.position = limitPosition(state_.position);
-        state_.advance(target, spring_, damp_, perSample_);
-        rest_.stepped(before, state_, target);
-    }
-
-    const Follower &state() const { return state_; }
-
-private:
-    Follower state_;
-    float spring_;
-    float damp_;
-    const RateDivision &perSample_;
-    RestDetector rest_;
-};
+using PitchFollower = ClampedFollower<ClampOrder::AfterStep>;
+using LoudnessFollower = ClampedFollower<ClampOrder::BeforeStep>;
 
 // The loudness target of this sample, decayed in place while nothing holds the voice.
 class TargetDecay {
@@ -203,8 +181,10 @@ void renderSamples(ParameterBlock &parameters, VoiceState &voice, const SineTabl
     float *const right = target.right;
     const std::int32_t frames = target.frames;
 
-    PitchFollower pitch(voice.freqPos.load(std::memory_order_relaxed), voice.freqVel, coefficients, perSample);
-    LoudnessFollower loudness(voice.ampPos.load(std::memory_order_relaxed), voice.ampVel, coefficients, perSample);
+    PitchFollower pitch(voice.freqPos.load(std::memory_order_relaxed), voice.freqVel, coefficients.freqSpring,
+                        coefficients.freqDamp, perSample);
+    LoudnessFollower loudness(voice.ampPos.load(std::memory_order_relaxed), voice.ampVel, coefficients.ampSpring,
+                              coefficients.ampDamp, perSample);
     IncrementCache increments(sampleRate, pitch.state().position);
     float phase = voice.phase;
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include "host/event_list.h"
+
 namespace quorvane::bench {
 namespace {
 
@@ -15,16 +17,10 @@ constexpr double kSampleRate = 44100.0;
 PlayingVoice::PlayingVoice() : effect_(nullptr), left_(kBlockFrames), right_(kBlockFrames) {}
 
 void PlayingVoice::note(int number, int velocity) {
-    vst2::VstMidiEvent event{};
-    event.type = vst2::kVstMidiType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = 0x90;
-    event.midiData[1] = static_cast<unsigned char>(number);
-    event.midiData[2] = static_cast<unsigned char>(velocity);
-    vst2::VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<vst2::VstEvent *>(&event);
-    effect_.processEvents(&events);
+    host::EventList list;
+    const unsigned char message[] = {0x90, static_cast<unsigned char>(number), static_cast<unsigned char>(velocity)};
+    list.addMidi(0, message, sizeof message);
+    effect_.processEvents(list.events());
 }
 
 void PlayingVoice::renderBlock() {

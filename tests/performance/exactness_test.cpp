@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/event_list.h"
 #include "plugin/synth_effect.h"
 #include "tests/performance/flush_reach.h"
 #include "tests/performance/mxcsr.h"
@@ -48,16 +49,11 @@ std::string describe(float value) {
 }
 
 void sendNote(SynthEffect &effect, int note, int velocity) {
-    vst2::VstMidiEvent event{};
-    event.type = vst2::kVstMidiType;
-    event.byteSize = sizeof event;
-    event.midiData[0] = static_cast<unsigned char>(velocity > 0 ? 0x90 : 0x80);
-    event.midiData[1] = static_cast<unsigned char>(note);
-    event.midiData[2] = static_cast<unsigned char>(velocity);
-    vst2::VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<vst2::VstEvent *>(&event);
-    effect.processEvents(&events);
+    host::EventList list;
+    const unsigned char message[] = {static_cast<unsigned char>(velocity > 0 ? 0x90 : 0x80),
+                                     static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)};
+    list.addMidi(0, message, sizeof message);
+    effect.processEvents(list.events());
 }
 
 // Plays a scenario on the effect and on the plain algorithm side by side, block by block, and

@@ -11,59 +11,15 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "host/plugin_module.h"
 #include "plugin/vst2.h"
 #include "tests/performance/mxcsr.h"
+#include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
 namespace {
 
 constexpr std::int32_t kBlockFrames = 512;
 constexpr int kBlocksPerSecond = 44100 / kBlockFrames;
-
-vst2::intptr VST_CALLBACK answerVersion(vst2::AEffect *, std::int32_t opcode, std::int32_t, vst2::intptr, void *,
-                                        float) {
-    return opcode == vst2::audioMasterVersion ? 2400 : 0;
-}
-
-// One instance of the module's plug-in, created and closed as a host does.
-class LoadedEffect {
-public:
-    LoadedEffect() {
-        std::string error;
-        module_ = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
-        if (module_ == nullptr) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        record_ = module_->entry()(&answerVersion);
-        if (record_ == nullptr) ADD_FAILURE() << "the module's entry point gave no plug-in";
-    }
-    ~LoadedEffect() {
-        if (record_ != nullptr) record_->dispatcher(record_, vst2::effClose, 0, 0, nullptr, 0.0f);
-    }
-    LoadedEffect(const LoadedEffect &) = delete;
-    LoadedEffect &operator=(const LoadedEffect &) = delete;
-
-    vst2::AEffect *record() const { return record_; }
-
-    void sendNote(int note, int velocity) const {
-        vst2::VstMidiEvent event{};
-        event.type = vst2::kVstMidiType;
-        event.byteSize = sizeof event;
-        event.midiData[0] = 0x90;
-        event.midiData[1] = static_cast<unsigned char>(note);
-        event.midiData[2] = static_cast<unsigned char>(velocity);
-        vst2::VstEvents events{};
-        events.numEvents = 1;
-        events.events[0] = reinterpret_cast<vst2::VstEvent *>(&event);
-        record_->dispatcher(record_, vst2::effProcessEvents, 0, 0, &events, 0.0f);
-    }
-
-private:
-    std::unique_ptr<host::PluginModule> module_;
-    vst2::AEffect *record_ = nullptr;
-};
 
 using RenderCall = void(VST_CALLBACK *)(vst2::AEffect *, float **, float **, std::int32_t);
 
@@ -131,7 +87,7 @@ struct ControlAround {
 // A loud note, its release and a tail that reaches the subnormal range, alternately replaced and
 // added into the buffers, each call made under `state`; gives back every sample.
 std::vector<float> playUnder(const HostState &state) {
-    LoadedEffect effect;
+    testing::HostedEffect effect;
     vst2::AEffect *record = effect.record();
     if (record == nullptr) return {};
     // The fastest target decay: the loudness reaches the subnormal range within the first
@@ -146,9 +102,9 @@ std::vector<float> playUnder(const HostState &state) {
         EXPECT_TRUE(around.after == around.before) << "after block " << block << " of " << frames << " frames";
     };
 
-    effect.sendNote(69, 127);
+    effect.sendMidi({{0x90, 69, 127}});
     for (int block = 0; block < 3 * kBlocksPerSecond && !::testing::Test::HasFailure(); ++block) {
-        if (block == kBlocksPerSecond / 4) effect.sendNote(69, 0);
+        if (block == kBlocksPerSecond / 4) effect.sendMidi({{0x90, 69, 0}});
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
         call(block % 2 == 0 ? record->processReplacing : record->process, kBlockFrames, block);
@@ -197,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(States, HostControlState, ::testing::ValuesIn(kHostStat
 
 // What the flush is for: no value the host can see from a release tail is ever subnormal.
 TEST(ReleaseTail, LeavesNothingSubnormalInTheOutputOrTheLoudnessTarget) {
-    LoadedEffect effect;
+    testing::HostedEffect effect;
     vst2::AEffect *record = effect.record();
     ASSERT_NE(record, nullptr);
     MxcsrScope host(kDefaultMxcsr);
@@ -205,9 +161,9 @@ TEST(ReleaseTail, LeavesNothingSubnormalInTheOutputOrTheLoudnessTarget) {
     float *outputs[] = {left.data(), right.data()};
     auto isSubnormal = [](float value) { return std::fpclassify(value) == FP_SUBNORMAL; };
 
-    effect.sendNote(69, 100);
+    effect.sendMidi({{0x90, 69, 100}});
     for (int block = 0; block < 40 * kBlocksPerSecond; ++block) {
-        if (block == kBlocksPerSecond) effect.sendNote(69, 0);
+        if (block == kBlocksPerSecond) effect.sendMidi({{0x90, 69, 0}});
         record->processReplacing(record, nullptr, outputs, kBlockFrames);
         for (std::size_t i = 0; i < left.size(); ++i) {
             ASSERT_FALSE(isSubnormal(left[i]) || isSubnormal(right[i])) << "block " << block << " sample " << i;
@@ -231,7 +187,7 @@ class ReleaseTailSilence : public ::testing::TestWithParam<TailCase> {};
 // Once the loudness has left the normal range the output is exactly zero, and stays so, instead
 // of humming on at a few times 2^-126 (or, unflushed, at about 1e-42) for ever.
 TEST_P(ReleaseTailSilence, FallsToExactZeroAndStaysThere) {
-    LoadedEffect effect;
+    testing::HostedEffect effect;
     vst2::AEffect *record = effect.record();
     ASSERT_NE(record, nullptr);
     MxcsrScope host(kDefaultMxcsr);
@@ -246,9 +202,9 @@ TEST_P(ReleaseTailSilence, FallsToExactZeroAndStaysThere) {
         return record->getParameter(record, kAmpTarg) == 0.0f;
     };
 
-    effect.sendNote(69, 100);
+    effect.sendMidi({{0x90, 69, 100}});
     for (int block = 0; block < 2 * kBlocksPerSecond; ++block) silentBlock();
-    effect.sendNote(69, 0);
+    effect.sendMidi({{0x90, 69, 0}});
     const int limit = static_cast<int>(GetParam().silentWithinSeconds * kBlocksPerSecond);
     int block = 0;
     while (block < limit && !silentBlock()) ++block;

@@ -76,7 +76,7 @@ vst2::intptr answerAsHost(std::int32_t opcode, void *ptr) {
     case vst2::audioMasterCanDo:
         return hostCanDo(ptr) ? 1 : 0;
     case vst2::audioMasterGetCurrentProcessLevel:
-        return kProcessLevelUser;
+        return vst2::kVstProcessLevelUser;
     default:
         return 0;
     }
@@ -278,7 +278,7 @@ vst2::intptr PluginInstance::answerHost(std::int32_t opcode, std::int32_t index,
     case vst2::audioMasterGetBlockSize:
         return settings_.blockSize;
     case vst2::audioMasterGetCurrentProcessLevel:
-        return processing_ ? kProcessLevelOffline : kProcessLevelUser;
+        return processing_ ? vst2::kVstProcessLevelOffline : vst2::kVstProcessLevelUser;
     default:
         return answerAsHost(opcode, ptr);
     }

@@ -22,15 +22,6 @@ namespace quorvane::host {
 // What the host answers to audioMasterVersion: the 2.4 level of the interface.
 inline constexpr vst2::intptr kHostVstVersion = 2400;
 
-// Answers to audioMasterGetCurrentProcessLevel, by the interface's numbering.
-enum ProcessLevel : vst2::intptr {
-    kProcessLevelUnknown = 0,
-    kProcessLevelUser = 1,
-    kProcessLevelRealtime = 2,
-    kProcessLevelPrefetch = 3,
-    kProcessLevelOffline = 4,
-};
-
 struct PluginIdentity {
     std::string effectName;
     std::string vendor;

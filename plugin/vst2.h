@@ -209,6 +209,15 @@ enum HostOpcode : std::int32_t {
     audioMasterEndEdit = 44,
 };
 
+// Answers to audioMasterGetCurrentProcessLevel.
+enum ProcessLevel : intptr {
+    kVstProcessLevelUnknown = 0,
+    kVstProcessLevelUser = 1,
+    kVstProcessLevelRealtime = 2,
+    kVstProcessLevelPrefetch = 3,
+    kVstProcessLevelOffline = 4,
+};
+
 enum EventType : std::int32_t {
     kVstMidiType = 1,
     kVstSysExType = 6,

@@ -85,7 +85,7 @@ TEST(PluginInstance, AnswersTheHostQueriesOfAPlugin) {
     EXPECT_EQ(ask(vst2::audioMasterGetSampleRate), 48000);
     EXPECT_EQ(ask(vst2::audioMasterGetBlockSize), 256);
     EXPECT_EQ(ask(vst2::audioMasterCurrentId), vst2::fourCharCode("Quor"));
-    EXPECT_EQ(ask(vst2::audioMasterGetCurrentProcessLevel), kProcessLevelUser);
+    EXPECT_EQ(ask(vst2::audioMasterGetCurrentProcessLevel), vst2::kVstProcessLevelUser);
     EXPECT_EQ(ask(vst2::audioMasterGetTime), 0);
     EXPECT_EQ(ask(vst2::audioMasterPinConnected, nullptr, 1, 1), 0) << "output 1 exists, so it is connected";
     EXPECT_EQ(ask(vst2::audioMasterPinConnected, nullptr, 1, 2), 1);

@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export WINEPREFIX="${QUORVANE_WINEPREFIX:-$PWD/build/wineprefix}" WINEDEBUG=-all
 export QUORVANE_WINEPREFIX="$WINEPREFIX"
+# No .NET or HTML engine is needed, and a new prefix must never stop to offer to install them.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 mkdir -p "$WINEPREFIX"
 
 # One long-lived server for all tests: each Wine start then costs a fraction of a second instead

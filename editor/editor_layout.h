@@ -1,26 +1,30 @@
-// Where things are on the editor: the pad, the knobs and their hit zones, in client pixels.
-// The artwork, the frame composition and the mouse handling all read this one description.
+// Where things are on the editor, in client pixels: the artwork's geometry, which knob shows
+// which parameter, and the hit zones around them. The frame composition and the mouse handling
+// read this one description; the places themselves are the artwork's own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "engine/parameters.h"
+#include "resources/artwork_layout.h"
 
 namespace quorvane::layout {
 
-inline constexpr int kEditorWidth = 297;
-inline constexpr int kEditorHeight = 394;
+inline constexpr int kEditorWidth = resources::kSkinWidth;
+inline constexpr int kEditorHeight = resources::kSkinHeight;
 
 // A loudness value a lies at x = 12 + 274 a, a pitch value f at y = 11 + 300 f (pitch rises downward).
-inline constexpr int kPadLeft = 12;
-inline constexpr int kPadTop = 11;
-inline constexpr int kPadWidth = 274;
-inline constexpr int kPadHeight = 300;
+// The face takes in both ends of both ranges, so it is one pixel wider and taller than the spans.
+inline constexpr int kPadLeft = resources::kPadFace.left;
+inline constexpr int kPadTop = resources::kPadFace.top;
+inline constexpr int kPadWidth = resources::kPadFace.width - 1;
+inline constexpr int kPadHeight = resources::kPadFace.height - 1;
+static_assert(kPadWidth == 274 && kPadHeight == 300);
 
-inline constexpr int kKnobSize = 17;
-inline constexpr int kKnobFrames = 128;
-inline constexpr int kKnobTop = 360;
+inline constexpr int kKnobSize = resources::kKnobSize;
+inline constexpr int kKnobFrames = resources::kKnobFrameCount;
+inline constexpr int kKnobTop = resources::kKnobCells[0].top;
 
 struct Knob {
     int left;
@@ -28,26 +32,17 @@ struct Knob {
 };
 
 inline constexpr std::array<Knob, 5> kKnobs{{
-    {101, kAmpRate},
-    {132, kAmpOSht},
-    {163, kAmpDcy},
-    {213, kFrqRate},
-    {244, kFrqOSht},
+    {resources::kKnobCells[0].left, kAmpRate},
+    {resources::kKnobCells[1].left, kAmpOSht},
+    {resources::kKnobCells[2].left, kAmpDcy},
+    {resources::kKnobCells[3].left, kFrqRate},
+    {resources::kKnobCells[4].left, kFrqOSht},
 }};
 
 inline constexpr int kNoKnob = -1;
 
-inline constexpr int kTargetMarkerSize = 9;
-inline constexpr int kPositionMarkerSize = 5;
-
-// Bitmap resource ids.
-inline constexpr int kSkinBitmap = 101;
-inline constexpr int kKnobStripActiveBitmap = 125;
-inline constexpr int kKnobStripBitmap = 126;
-inline constexpr int kPositionMarkImageBitmap = 127;
-inline constexpr int kPositionMarkMaskBitmap = 128;
-inline constexpr int kTargetMarkImageBitmap = 129;
-inline constexpr int kTargetMarkMaskBitmap = 130;
+inline constexpr int kTargetMarkerSize = resources::kTargetMarkerSize;
+inline constexpr int kPositionMarkerSize = resources::kPositionMarkerSize;
 
 // The pad answers inside its face only, edges excluded.
 inline constexpr bool insidePad(int x, int y) {

@@ -45,14 +45,14 @@ int knobFrame(float value) {
 
 SynthEditor::SynthEditor(AudioEffect *effect)
     : AEffEditor(effect),
-      AppWindow(ownModule(), kEditorWidth, kEditorHeight, kSkinBitmap),
+      AppWindow(ownModule(), kEditorWidth, kEditorHeight, resources::kSkinBitmap),
       editRect{0, 0, kEditorHeight, kEditorWidth},
-      knobStripActive(loadBitmap(hInstance, kKnobStripActiveBitmap)),
-      knobStrip(loadBitmap(hInstance, kKnobStripBitmap)),
-      posMarkImage(loadBitmap(hInstance, kPositionMarkImageBitmap)),
-      posMarkMask(loadBitmap(hInstance, kPositionMarkMaskBitmap)),
-      targetMarkImage(loadBitmap(hInstance, kTargetMarkImageBitmap)),
-      targetMarkMask(loadBitmap(hInstance, kTargetMarkMaskBitmap)) {
+      knobStripActive(loadBitmap(hInstance, resources::kKnobStripActiveBitmap)),
+      knobStrip(loadBitmap(hInstance, resources::kKnobStripBitmap)),
+      posMarkImage(loadBitmap(hInstance, resources::kPositionMarkerImageBitmap)),
+      posMarkMask(loadBitmap(hInstance, resources::kPositionMarkerMaskBitmap)),
+      targetMarkImage(loadBitmap(hInstance, resources::kTargetMarkerImageBitmap)),
+      targetMarkMask(loadBitmap(hInstance, resources::kTargetMarkerMaskBitmap)) {
     effect->setEditor(this);
     activeKnob = kNoKnob;
     padHeld.store(0, std::memory_order_relaxed);

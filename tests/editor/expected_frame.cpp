@@ -55,15 +55,20 @@ MarkerPlaces markerPlaces(const FrameState &state) {
 }
 
 Frame expectedFrame(const FrameState &state) {
-    const DecodedBitmap &skin = artwork(kSkinBitmap);
+    const DecodedBitmap &skin = artwork(resources::kSkinBitmap);
     Frame frame{kEditorWidth, kEditorHeight, skin.pixels};
-    for (int knob = 0; knob < static_cast<int>(kKnobs.size()); ++knob) drawKnob(frame, state, knob, kKnobStripBitmap);
-    if (state.activeKnob >= 0) drawKnob(frame, state, state.activeKnob, kKnobStripActiveBitmap);
+    for (int knob = 0; knob < static_cast<int>(kKnobs.size()); ++knob)
+        drawKnob(frame, state, knob, resources::kKnobStripBitmap);
+    if (state.activeKnob >= 0) drawKnob(frame, state, state.activeKnob, resources::kKnobStripActiveBitmap);
     const MarkerPlaces places = markerPlaces(state);
-    blit(frame, places.targetLeft, places.targetTop, 9, 9, artwork(kTargetMarkMaskBitmap), 0, Operation::And);
-    blit(frame, places.targetLeft, places.targetTop, 9, 9, artwork(kTargetMarkImageBitmap), 0, Operation::Or);
-    blit(frame, places.positionLeft, places.positionTop, 5, 5, artwork(kPositionMarkMaskBitmap), 0, Operation::And);
-    blit(frame, places.positionLeft, places.positionTop, 5, 5, artwork(kPositionMarkImageBitmap), 0, Operation::Or);
+    blit(frame, places.targetLeft, places.targetTop, 9, 9, artwork(resources::kTargetMarkerMaskBitmap), 0,
+         Operation::And);
+    blit(frame, places.targetLeft, places.targetTop, 9, 9, artwork(resources::kTargetMarkerImageBitmap), 0,
+         Operation::Or);
+    blit(frame, places.positionLeft, places.positionTop, 5, 5, artwork(resources::kPositionMarkerMaskBitmap), 0,
+         Operation::And);
+    blit(frame, places.positionLeft, places.positionTop, 5, 5, artwork(resources::kPositionMarkerImageBitmap), 0,
+         Operation::Or);
     return frame;
 }
 

@@ -1,6 +1,7 @@
 #include "tests/editor/editor_harness.h"
 
 #include "editor/editor_layout.h"
+#include "tests/window/window_test_support.h"
 
 #if !defined(_WIN32)
 #include "editor/synth_editor.h"
@@ -9,12 +10,6 @@
 
 namespace quorvane::testing {
 namespace {
-
-constexpr char kHostClass[] = "QuorvaneTestHost";
-
-LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 LPARAM pointParameter(int x, int y) {
     // Coordinates travel as two 16-bit words, negative ones in two's complement.
@@ -43,21 +38,6 @@ constexpr WPARAM kLeftButton = 0x0001;
     return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << firstX << ", " << firstY
                                          << "): 0x" << std::hex << actual.at(firstX, firstY) << " instead of 0x"
                                          << expected.at(firstX, firstY);
-}
-
-HostWindow::HostWindow() {
-    WNDCLASSEXA description{};
-    description.cbSize = sizeof description;
-    description.lpfnWndProc = hostProcedure;
-    description.hInstance = GetModuleHandleA(nullptr);
-    description.lpszClassName = kHostClass;
-    RegisterClassExA(&description);  // the second host window finds the class registered
-    window_ = CreateWindowExA(0, kHostClass, "Test host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 450, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-}
-
-HostWindow::~HostWindow() {
-    DestroyWindow(window_);
 }
 
 EditorHarness::EditorHarness(const std::string &modulePath) {
@@ -89,13 +69,8 @@ vst2::intptr EditorHarness::dispatch(std::int32_t opcode, std::int32_t index, vs
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
-const HostWindow &EditorHarness::host() {
-    static const HostWindow window;
-    return window;
-}
-
 vst2::intptr EditorHarness::open() {
-    return dispatch(vst2::effEditOpen, 0, 0, host().handle());
+    return dispatch(vst2::effEditOpen, 0, 0, window_test::sharedParentWindow());
 }
 
 std::optional<std::pair<float, float>> EditorHarness::positions() const {
@@ -109,7 +84,7 @@ std::optional<std::pair<float, float>> EditorHarness::positions() const {
 
 HWND EditorHarness::editorWindow() const {
 #if defined(_WIN32)
-    return FindWindowExA(host().handle(), nullptr, "BasicWindow", nullptr);
+    return FindWindowExA(window_test::sharedParentWindow(), nullptr, "BasicWindow", nullptr);
 #else
     auto *synth = static_cast<SynthEffect *>(effect_->object);
     return static_cast<SynthEditor *>(synth->getEditor())->hWnd;

@@ -31,18 +31,6 @@ struct Frame {
 // Says where two frames first differ, for a readable failure.
 ::testing::AssertionResult framesEqual(const Frame &actual, const Frame &expected);
 
-class HostWindow {
-public:
-    HostWindow();
-    ~HostWindow();
-    HostWindow(const HostWindow &) = delete;
-    HostWindow &operator=(const HostWindow &) = delete;
-    HWND handle() const { return window_; }
-
-private:
-    HWND window_;
-};
-
 class EditorHarness {
 public:
     // `modulePath` empty: the plug-in next to the test (or, natively, inside it).
@@ -77,10 +65,6 @@ public:
     void whiten() const;
 
 private:
-    // One host window for the whole test program: creating and destroying a top-level window
-    // costs seconds under Wine on a display without a window manager.
-    static const HostWindow &host();
-
     std::unique_ptr<host::PluginModule> ownModule_;
     vst2::AEffect *effect_ = nullptr;
 };

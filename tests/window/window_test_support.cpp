@@ -61,7 +61,8 @@ HWND createParentWindow() {
     description.hInstance = testInstance();
     description.lpszClassName = kParentClass;
     RegisterClassExA(&description);  // fails harmlessly from the second parent on
-    return CreateWindowExA(0, kParentClass, "Window tests", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
+    // Large enough to hold the plug-in's whole editor unclipped.
+    return CreateWindowExA(0, kParentClass, "Window tests", WS_POPUP | WS_VISIBLE, 0, 0, 400, 450, nullptr, nullptr,
                            testInstance(), nullptr);
 }
 

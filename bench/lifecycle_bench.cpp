@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/plugin_module.h"
-#include "plugin/vst2.h"
+#include "vst2/vst2.h"
 
 namespace quorvane::bench {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/plugin_module.h"
-#include "plugin/vst2.h"
+#include "vst2/vst2.h"
 
 namespace quorvane::host {
 

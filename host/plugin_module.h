@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/vst2.h"
+#include "vst2/vst2.h"
 
 namespace quorvane::host {
 

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plugin/vst2.h"
+#include "vst2/vst2.h"
 
 namespace quorvane {
 

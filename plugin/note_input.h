@@ -3,7 +3,7 @@
 
 #include "engine/parameters.h"
 #include "engine/voice.h"
-#include "plugin/vst2.h"
+#include "vst2/vst2.h"
 
 namespace quorvane {
 

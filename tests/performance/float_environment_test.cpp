@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "plugin/vst2.h"
+#include "vst2/vst2.h"
 #include "tests/performance/mxcsr.h"
 #include "tests/support/hosted_effect.h"
 

@@ -1,0 +1,46 @@
+# Sanitized builds: every target, GoogleTest included, gets the same instrumentation, so a fault
+# is caught wherever it happens and nothing uninstrumented stands between two instrumented parts.
+#
+#   QUORVANE_SANITIZE=address    AddressSanitizer with its leak checker, and UndefinedBehaviorSanitizer
+#   QUORVANE_SANITIZE=thread     ThreadSanitizer
+#   QUORVANE_SANITIZE=fuzzer     the address and undefined sanitizers with libFuzzer's coverage (clang)
+#
+# Undefined behaviour ends the test (no recovery), so a report can never pass as a success.
+set(QUORVANE_SANITIZE "" CACHE STRING "Instrument every target: address, thread, fuzzer, or empty")
+set_property(CACHE QUORVANE_SANITIZE PROPERTY STRINGS "" address thread fuzzer)
+
+if(QUORVANE_SANITIZE STREQUAL "")
+  return()
+endif()
+if(CMAKE_CROSSCOMPILING)
+  message(FATAL_ERROR "QUORVANE_SANITIZE is for native builds")
+endif()
+
+# A float converted to an integer it does not fit is undefined; GCC checks it only when asked.
+set(undefined_checks undefined,float-cast-overflow)
+
+if(QUORVANE_SANITIZE STREQUAL "address")
+  set(sanitizers address,${undefined_checks})
+elseif(QUORVANE_SANITIZE STREQUAL "thread")
+  set(sanitizers thread)
+elseif(QUORVANE_SANITIZE STREQUAL "fuzzer")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "libFuzzer needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Every target carries the coverage hooks; the fuzzer executables add libFuzzer's driver
+  # (quorvane_add_fuzzer in tests/fuzz).
+  set(sanitizers fuzzer-no-link,address,${undefined_checks})
+else()
+  message(FATAL_ERROR "QUORVANE_SANITIZE must be address, thread or fuzzer, not '${QUORVANE_SANITIZE}'")
+endif()
+
+add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer)
+add_link_options(-fsanitize=${sanitizers})
+if(NOT QUORVANE_SANITIZE STREQUAL "thread")
+  add_compile_options(-fno-sanitize-recover=all)
+endif()
+# GCC's flow analysis sees through the instrumentation poorly and reports values used before they
+# are set in libstdc++'s own <regex>; the plain builds keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()

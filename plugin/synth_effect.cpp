@@ -82,6 +82,10 @@ void SynthEffect::getParameterName(std::int32_t index, char *text) {
     if (isParameterIndex(index)) copyText(text, kParameters[index].name, vst2::kParameterTextLength);
 }
 
+void SynthEffect::setSampleRate(float rate) {
+    if (rate >= kLowestVoiceSampleRate && rate <= kHighestVoiceSampleRate) AudioEffectX::setSampleRate(rate);
+}
+
 void SynthEffect::suspend() {}
 
 void SynthEffect::resume() {

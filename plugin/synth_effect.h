@@ -40,6 +40,10 @@ public:
     void getParameterDisplay(std::int32_t index, char *text) override;
     void getParameterName(std::int32_t index, char *text) override;
 
+    // Either thread. Rates the voice cannot be rendered at are ignored: the last usable one stays,
+    // so nothing a host sends may put a non-finite sample into its buffers.
+    void setSampleRate(float rate) override;
+
     // The voice survives a suspend untouched; a resume asks for MIDI again.
     void suspend() override;
     void resume() override;

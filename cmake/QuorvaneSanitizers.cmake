@@ -30,6 +30,7 @@ elseif(QUORVANE_SANITIZE STREQUAL "fuzzer")
   # Every target carries the coverage hooks; the fuzzer executables add libFuzzer's driver
   # (quorvane_add_fuzzer in tests/fuzz).
   set(sanitizers fuzzer-no-link,address,${undefined_checks})
+  add_compile_options(-fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/coverage_ignorelist.txt)
 else()
   message(FATAL_ERROR "QUORVANE_SANITIZE must be address, thread or fuzzer, not '${QUORVANE_SANITIZE}'")
 endif()

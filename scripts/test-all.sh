@@ -17,6 +17,8 @@ done
 echo "== test linux"
 ctest --preset linux
 
+bash scripts/sanitizer-tests.sh
+
 export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 

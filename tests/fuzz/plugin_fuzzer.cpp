@@ -71,19 +71,32 @@ public:
     // Floats a host sends by mistake as often as the ones it means.
     float real() {
         static constexpr float kOdd[] = {
-            std::numeric_limits<float>::quiet_NaN(),  -std::numeric_limits<float>::quiet_NaN(),
-            std::numeric_limits<float>::infinity(),   -std::numeric_limits<float>::infinity(),
-            0.0f,                                     -0.0f,
-            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-            std::numeric_limits<float>::max(),        -std::numeric_limits<float>::max(),
-            1.0f,                                     -1.0f,
-            0.5f,                                     1.0000001f,
-            1e-30f,                                   1e30f,
-            999.0f,                                   1000.0f,
-            22050.0f,                                 44100.0f,
-            48000.0f,                                 96000.0f,
-            192000.0f,                                1e7f,
-            1.1e7f,                                   -44100.0f,
+            std::numeric_limits<float>::quiet_NaN(),
+            -std::numeric_limits<float>::quiet_NaN(),
+            std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(),
+            0.0f,
+            -0.0f,
+            std::numeric_limits<float>::denorm_min(),
+            std::numeric_limits<float>::min(),
+            std::numeric_limits<float>::max(),
+            -std::numeric_limits<float>::max(),
+            1.0f,
+            -1.0f,
+            0.5f,
+            1.0000001f,
+            1e-30f,
+            1e30f,
+            999.0f,
+            1000.0f,
+            22050.0f,
+            44100.0f,
+            48000.0f,
+            96000.0f,
+            192000.0f,
+            1e7f,
+            1.1e7f,
+            -44100.0f,
         };
         const std::uint8_t choice = byte();
         if (choice < 128) return kOdd[choice % std::size(kOdd)];
@@ -295,9 +308,10 @@ void sendEvents(AEffect *effect, Script &script) {
     for (std::size_t i = 0; i < distinct; ++i) {
         auto event = std::make_unique<vst2::VstMidiEvent>();
         const std::uint8_t kind = script.byte();
-        event->type = kind < 160 ? vst2::kVstMidiType : (kind < 200 ? vst2::kVstSysExType : script.take<std::int32_t>());
-        event->byteSize = script.byte() < 200 ? static_cast<std::int32_t>(sizeof(vst2::VstMidiEvent))
-                                              : script.take<std::int32_t>();
+        event->type =
+            kind < 160 ? vst2::kVstMidiType : (kind < 200 ? vst2::kVstSysExType : script.take<std::int32_t>());
+        event->byteSize =
+            script.byte() < 200 ? static_cast<std::int32_t>(sizeof(vst2::VstMidiEvent)) : script.take<std::int32_t>();
         const std::uint8_t where = script.byte();
         event->deltaFrames = where < 200 ? static_cast<std::int32_t>(script.below(4200)) : script.take<std::int32_t>();
         event->flags = script.byte();

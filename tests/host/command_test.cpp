@@ -75,6 +75,11 @@ private:
         writeBytes(paths_["notmodule"], "not a shared object\n");
         paths_["folder"] = directory_.file("folder.mid");
         std::filesystem::create_directory(paths_["folder"]);
+        paths_["folderwav"] = directory_.file("folder.wav");
+        std::filesystem::create_directory(paths_["folderwav"]);
+        // The longest time one delta can hold, 0x0FFFFFFF pulses: over three days at this tempo.
+        paths_["longdelta"] = directory_.file("longdelta.mid");
+        writeMidiFile(paths_["longdelta"], 480, {{{0, tempoEvent(500000)}}}, 0x0FFFFFFF);
     }
 
     TemporaryDirectory directory_;
@@ -169,9 +174,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{quorvane}", "{good}", "{outdir}/absent/out.wav"},
                     1,
                     "cannot write {outdir}/absent/out.wav: No such file or directory"},
-        FailureCase{
-            "OutputIsADirectory", {"{quorvane}", "{good}", "{outdir}"}, 1, "cannot write {outdir}: is a directory"},
-        FailureCase{"TooFewFiles", {"{quorvane}", "{good}"}, 2, "expected PLUGIN MIDI OUT.wav, got 2 file arguments"},
+        FailureCase{"OutputIsADirectory",
+                    {"{quorvane}", "{good}", "{folderwav}"},
+                    1,
+                    "cannot write {folderwav}: is a directory"},
+        FailureCase{"OutputOfUnknownFormat",
+                    {"{quorvane}", "{good}", "{outdir}/out.mp3"},
+                    2,
+                    "cannot write {outdir}/out.mp3: the name must end in .wav, .flac, .aiff, .aif, .w64 or .rf64, "
+                    "which choose the file's format"},
+        FailureCase{"OutputWithoutExtension",
+                    {"{quorvane}", "{good}", "{outdir}/out"},
+                    2,
+                    "cannot write {outdir}/out: the name must end in "},
+        FailureCase{"RenderLongerThanTheDefaultLimit", goodWith({"--tail", "3600"}), 1,
+                    "the render would last 1 h 0 min (3601.0 s), longer than --max-seconds allows (3600 s)\n"},
+        FailureCase{"RenderOfOneLongDelta",
+                    {"{quorvane}", "{longdelta}", "{out}"},
+                    1,
+                    "the render would last 3 days 6 h (279622.3 s), longer than --max-seconds allows (3600 s)\n"},
+        FailureCase{"RenderLongerThanAGivenLimit", goodWith({"--max-seconds=2.5"}), 1,
+                    "the render would last 3.0 s, longer than --max-seconds allows (2.5 s)\n"},
+        FailureCase{"MaxSecondsNegative", goodWith({"--max-seconds", "-1"}), 2, "--max-seconds must be a number"},
+        FailureCase{"MaxSecondsNotANumber", goodWith({"--max-seconds", "nan"}), 2, "--max-seconds must be a number"},
+        FailureCase{"MaxSecondsTooLarge", goodWith({"--max-seconds", "1e10"}), 2, "--max-seconds must be a number"},
+        FailureCase{"TooFewFiles", {"{quorvane}", "{good}"}, 2, "expected PLUGIN MIDI OUT, got 2 file arguments"},
         FailureCase{"UnknownOption", goodWith({"--loud"}), 2, "unknown option '--loud'"},
         FailureCase{"RateNotANumber", goodWith({"--rate", "fast"}), 2, "--rate must be a whole number"},
         FailureCase{"RateFractional", goodWith({"--rate=44100.5"}), 2, "--rate must be a whole number"},

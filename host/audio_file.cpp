@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,7 +142,9 @@ bool findDestination(const std::string &target, Destination &destination, std::s
 // the directory's default ACL), never opening one that exists.
 int createTemporary(const std::filesystem::path &directory, std::string &path) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::mt19937 random(std::random_device{}());
+    // O_EXCL, not the name, keeps another file from being opened; the seed only spreads the names.
+    std::mt19937 random(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        static_cast<std::uint32_t>(getpid()));
     std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = ".quorvane-";

@@ -61,7 +61,8 @@ public:
         const std::size_t start = position_;
         std::uint32_t delta = 0;
         if (!readQuantity(delta, start, error)) return Step::Fault;
-        // At most 2^28 ticks a delta and one delta per two bytes of a 64 MiB file: no overflow.
+        // A delta is at most 2^28 ticks and comes with at least two bytes: no input that fits in
+        // memory brings the count near 2^64.
         tick_ += delta;
         event = TrackEvent{};
         event.tick = tick_;

@@ -2,7 +2,6 @@
 // leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,41 +14,50 @@ namespace quorvane::host::testing {
 namespace {
 
 TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
+    // From damaged copies of the demo phrase, the first hundred the reader takes and the first
+    // hundred it refuses. A damaged delta time can stretch the phrase to days; bounding a render
+    // is the render side's business, and such files are left to the reader's own tests here.
+    struct Damaged {
+        std::string bytes;
+        std::string error;
+    };
+    std::vector<Damaged> readable;
+    std::vector<Damaged> unreadable;
+    for (const std::string &copy : mutatedCopies(demoPhrase(), 5000, 7)) {
+        MidiSequence sequence;
+        std::string error;
+        if (parseMidiFile(reinterpret_cast<const unsigned char *>(copy.data()), copy.size(), sequence, error)) {
+            if (readable.size() < 100 && sequence.lengthSeconds <= 60.0) readable.push_back({copy, ""});
+        } else if (unreadable.size() < 100) {
+            unreadable.push_back({copy, error});
+        }
+    }
+    ASSERT_EQ(readable.size(), 100u);
+    ASSERT_EQ(unreadable.size(), 100u);
+
     TemporaryDirectory inputs;
     const std::string quorvane = moduleNextToExecutable(kQuorvane);
     const std::string midi = inputs.file("damaged.mid");
-    std::size_t rendered = 0;
-    std::size_t refused = 0;
-    for (const std::string &copy : mutatedCopies(demoPhrase(), 200, 7)) {
-        // A damaged delta time can stretch the phrase to days; bounding a render is the render
-        // side's business, and such files are left to the reader's own tests here.
-        MidiSequence sequence;
-        std::string error;
-        const bool readable =
-            parseMidiFile(reinterpret_cast<const unsigned char *>(copy.data()), copy.size(), sequence, error);
-        if (readable && sequence.lengthSeconds > 60.0) continue;
-
-        writeBytes(midi, copy);
-        TemporaryDirectory output;
-        const CommandResult result =
-            runHost({quorvane, midi, output.file("out.wav"), "--rate", "8000", "--tail", "0.25", "--quiet"});
-        const std::string context = ::testing::PrintToString(copy) + "\n" + result.standardError;
-        if (result.exitCode == 0) {
-            ++rendered;
-            EXPECT_TRUE(readable) << context;
-            EXPECT_EQ(result.standardError, "") << context;
-            EXPECT_EQ(output.entries(), std::vector<std::string>{"out.wav"}) << context;
-        } else {
-            ++refused;
-            EXPECT_FALSE(readable) << context;
-            EXPECT_EQ(result.exitCode, 1) << context;
-            EXPECT_EQ(result.standardError, "quorvane-host: cannot read MIDI file " + midi + ": " + error + "\n")
-                << context;
-            EXPECT_EQ(output.entries(), std::vector<std::string>{}) << context;
+    for (const std::vector<Damaged> *files : {&readable, &unreadable}) {
+        for (const Damaged &file : *files) {
+            writeBytes(midi, file.bytes);
+            TemporaryDirectory output;
+            const CommandResult result =
+                runHost({quorvane, midi, output.file("out.wav"), "--rate", "8000", "--tail", "0.25", "--quiet"});
+            const std::string context = ::testing::PrintToString(file.bytes) + "\n" + result.standardError;
+            if (file.error.empty()) {
+                EXPECT_EQ(result.exitCode, 0) << context;
+                EXPECT_EQ(result.standardError, "") << context;
+                EXPECT_EQ(output.entries(), std::vector<std::string>{"out.wav"}) << context;
+            } else {
+                EXPECT_EQ(result.exitCode, 1) << context;
+                EXPECT_EQ(result.standardError,
+                          "quorvane-host: cannot read MIDI file " + midi + ": " + file.error + "\n")
+                    << context;
+                EXPECT_EQ(output.entries(), std::vector<std::string>{}) << context;
+            }
         }
     }
-    EXPECT_GT(rendered, 5u);
-    EXPECT_GT(refused, 20u);
 }
 
 }  // namespace

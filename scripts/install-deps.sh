@@ -4,7 +4,7 @@
 set -euo pipefail
 
 native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenchmark-dev
-        libsndfile1-dev libsmf-dev libglib2.0-dev libpng-dev sox clang-format
+        libsndfile1-dev libpng-dev sox clang-format
         dpf-plugins-vst)
 # The sanitized builds and the fuzzers: clang, its sanitizer and libFuzzer runtimes, and the
 # symbolizer that turns their reports' addresses into source lines.

@@ -6,9 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for preset in asan tsan fuzz; do
+  start=$SECONDS
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   echo "== test $preset"
   ctest --preset "$preset"
+  echo "== $preset took $((SECONDS - start)) s"
 done

@@ -11,6 +11,7 @@
 #include "engine/sine_table.h"
 #include "engine/voice.h"
 #include "plugin/audio_effect.h"
+#include "plugin/note_queue.h"
 
 namespace quorvane {
 
@@ -41,7 +42,7 @@ public:
     void suspend() override;
     void resume() override;
 
-    // Audio thread, before the block in which the events sound.
+    // Audio thread, before the block in which the events sound, each on its frame.
     std::int32_t processEvents(VstEvents *events) override;
     bool getOutputProperties(std::int32_t index, VstPinProperties *properties) override;
     std::int32_t canDo(const char *text) override;
@@ -57,6 +58,7 @@ private:
     ParameterBlock parameters_;
     SineTable sineTable_;
     VoiceState voice_;
+    NoteQueue notes_;
     // Owned through the base class, which deletes it; kept here with its own type for the renderer.
     SynthEditor *synthEditor_ = nullptr;
 };

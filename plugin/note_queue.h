@@ -6,6 +6,9 @@
 // call then plays the block in stretches, the messages of each frame applied just before that
 // frame's sample. A render thus no longer depends on how the host cuts its blocks.
 //
+// Messages wait only for the next render call; a suspend, a resume or a new sample rate in
+// between leaves them waiting, as it leaves the voice.
+//
 // Threads: audio thread only, like the two calls it serves.
 #pragma once
 
@@ -26,11 +29,12 @@ public:
     // this (only a broken or hostile host sends one) keeps its first kCapacity messages on their
     // frames, and the rest take effect, in their order, at the frame of the last one kept, so the
     // held note and the targets still end as the whole list says. Only the messages that move the
-    // voice are kept and counted.
+    // voice are kept and counted (8 bytes each).
     static constexpr std::int32_t kCapacity = 1024;
 
-    // From effProcessEvents. A message for the block's first frame is applied at once, before the
-    // block, just as it was before offsets were honoured; the others wait for the render call.
+    // From effProcessEvents. A message for the block's first frame is applied at once: it acts
+    // before the block's first sample either way, and so the host and the editor see its targets
+    // straight away. The others wait for the render call.
     void take(const vst2::VstEvents *events, ParameterBlock &parameters, VoiceState &voice);
 
     // From the render call: plays a block of `frames` samples. `renderStretch(start, count)`
@@ -42,13 +46,14 @@ public:
             if (frames > 0) renderStretch(0, frames);
             return;
         }
+        // The block's length is known only now. An offset at or past its end sounds just before
+        // its last sample: late, but in the block the host meant, not carried into the next one.
+        // A block with no samples (a count of 0 or less, or no buffers) applies everything at
+        // once, as its only moment is its start.
+        const std::int32_t lastFrame = frames > 0 ? frames - 1 : 0;
         std::int32_t start = 0;
         for (std::int32_t i = 0; i < count_; ++i) {
-            // The next block's length is known only now. An offset at or past the end of this
-            // block sounds just before its last sample: late, but in this block, where the host
-            // meant it, not carried into the next one. A block with no samples (a count of 0 or
-            // less, or no buffers) applies everything at once, as its only moment is its start.
-            const std::int32_t frame = std::min(pending_[i].frame, std::max(frames - 1, 0));
+            const std::int32_t frame = std::min(pending_[i].frame, lastFrame);
             if (frame > start) {
                 renderStretch(start, frame - start);
                 start = frame;
@@ -65,6 +70,7 @@ private:
         std::int32_t frame;
         NoteMessage message;
     };
+    static_assert(sizeof(TimedMessage) == 8);
 
     void clear() {
         count_ = 0;

@@ -69,8 +69,13 @@ std::vector<std::uint32_t> perform(const std::vector<Step> &steps) {
         for (float sample : samples) heard.push_back(std::bit_cast<std::uint32_t>(sample));
     };
     for (const Step &step : steps) {
-        if (step.renders) {
+        if (step.renders && step.frames > 0) {
             keep(effect.render(step.frames));
+        } else if (step.renders) {
+            float untouched = 0.0f;
+            float *outputs[] = {&untouched, &untouched};
+            effect.record()->processReplacing(effect.record(), nullptr, outputs, step.frames);
+            EXPECT_EQ(untouched, 0.0f);
         } else {
             sendTimed(effect, step.events);
         }
@@ -144,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {send({{300, kPitchBend}, {100, kOnA}}), render(512)},
                    {render(100), sendNow({kOnA}), render(412)}},
         TimingCase{"EmptyBlockAppliesItsEventsAtOnce",
-                   {send({{300, kOnA}}), render(0), render(512)},
-                   {sendNow({kOnA}), render(512)}},
+                   {send({{300, kOnA}}), render(0), send({{200, kOnB}}), render(kMin), render(512)},
+                   {sendNow({kOnA, kOnB}), render(512)}},
         TimingCase{"OneSampleBlock", {send({{5, kOnA}}), render(1), render(99)}, {sendNow({kOnA}), render(100)}}),
     [](const ::testing::TestParamInfo<TimingCase> &info) { return info.param.name; });
 

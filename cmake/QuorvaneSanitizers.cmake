@@ -21,6 +21,7 @@ set(undefined_checks undefined,float-cast-overflow)
 
 if(QUORVANE_SANITIZE STREQUAL "address")
   set(sanitizers address,${undefined_checks})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/QuorvaneAsanIgnoredTests.cmake ${CMAKE_BINARY_DIR}/CTestCustom.cmake COPYONLY)
 elseif(QUORVANE_SANITIZE STREQUAL "thread")
   set(sanitizers thread)
 elseif(QUORVANE_SANITIZE STREQUAL "fuzzer")

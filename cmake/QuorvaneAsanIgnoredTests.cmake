@@ -1,0 +1,11 @@
+# Tests that the AddressSanitizer build does not run, each for a reason outside our code. The
+# sanitized build copies this file to its build folder as CTestCustom.cmake, which ctest reads.
+set(CTEST_CUSTOM_TESTS_IGNORE
+  # Kars-vst.so (Debian's dpf-plugins-vst) deletes one 4-byte array twice when it is closed after
+  # the validator's odd arguments (a negative sample rate among them). The sanitizer's allocator
+  # ends the process there; the plain build's does not notice, and the test expects that.
+  validate_dpf_Kars
+  # The plug-in broken on purpose stores through a null pointer to crash; the undefined-behaviour
+  # check catches the store first and exits with status 1 instead of the signal the test expects.
+  validate_crash_on_one_opcode
+)

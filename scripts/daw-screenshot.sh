@@ -8,8 +8,9 @@
 # A manual tool, not a test. Everything runs in a throw-away home folder on a virtual display
 # with Ardour's silent "None (Dummy)" audio backend, so it needs no sound card and leaves the
 # user's own Ardour settings alone. Environment overrides, to try the same steps with another
-# Linux VST 2 instrument (for example /usr/lib/vst/Nekobi-vst.so, name Nekobi):
-#   DAW_PLUGIN=FILE.so  DAW_PLUGIN_NAME=NAME  DAW_KEEP=1 (keep the home folder and logs)
+# Linux VST 2 instrument (for example /usr/lib/vst/Nekobi-vst.so):
+#   DAW_PLUGIN=FILE.so  DAW_DRAG="X0 Y0 X1 Y1" (in the editor's pixels)
+#   DAW_KEEP=1 (keep the home folder and logs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,7 +38,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 plugin=${DAW_PLUGIN:-}
-name=${DAW_PLUGIN_NAME:-Quorvane}
 if [ -z "$plugin" ]; then
   cmake --preset linux >/dev/null
   cmake --build --preset linux --target Quorvane
@@ -59,7 +59,7 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 unset JACK_DEFAULT_SERVER
-mkdir -p "$HOME/.vst" "$XDG_CONFIG_HOME/ardour7"
+mkdir -p "$HOME/.vst" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
 cp "$plugin" "$HOME/.vst/"
 vst=$HOME/.vst/$(basename "$plugin")
 # Ardour stores a scanned module's modification time in whole seconds and rescans (here: drops)
@@ -96,6 +96,10 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst
   die "Ardour's scanner rejected $vst (see $work/scan.log)"
 grep -q 'VST2Info' "$work/scan.log" || die "Ardour's scanner found no plug-in in $vst"
 grep -q 'has_editor="1"' "$work/scan.log" || say "warning: Ardour sees no editor in $vst"
+# The name Ardour lists it under: the plug-in's effect name, or its file's name when it gives none.
+name=$(sed -n 's/.*<VST2Info id="[^"]*" name="\([^"]*\)".*/\1/p' "$work/scan.log" | head -n1)
+[ -n "$name" ] || die "no name for $vst in Ardour's scan"
+say "Ardour lists it as \"$name\""
 
 # Session > New with one MIDI track and the plug-in as its instrument (Track > Add Track, Bus or
 # VCA... > MIDI Tracks, Instrument: NAME), made with Ardour's own scripting engine.
@@ -117,9 +121,16 @@ close_session()
 print("session made")
 io.stdout:flush()
 EOF
-say "making the session"
-timeout 120 ardour7-lua "$work/session.lua" >"$work/session.log" 2>&1 || true
-grep -q 'session made' "$work/session.log" || die "could not make the session (see $work/session.log)"
+# Now and then the headless session aborts while it registers the new track's ports; it is then
+# simply made again.
+made=0
+for try in 1 2 3; do
+  say "making the session (try $try)"
+  rm -rf "$session"
+  timeout 120 ardour7-lua "$work/session.lua" >"$work/session.log" 2>&1 || true
+  grep -q 'session made' "$work/session.log" && { made=1; break; }
+done
+[ $made = 1 ] || die "could not make the session (see $work/session.log)"
 
 # --- A desktop: Xvfb on a free display, a window manager, Ardour. ------------------------------
 exec {dfd}<> <(:)
@@ -183,7 +194,9 @@ xwininfo -tree -id "$plugwin" >"$work/plugin-window-tree.txt"
 say "editor at $ex,$ey in window $best"
 
 # The pad: a press low on the left, a drag up to the right, held while the voice swings.
-pad_x0=$((ex + 50)) pad_y0=$((ey + 260)) pad_x1=$((ex + 230)) pad_y1=$((ey + 70))
+import -window "$best" "$work/editor-before.png"
+read -r dx0 dy0 dx1 dy1 <<<"${DAW_DRAG:-50 260 230 70}"
+pad_x0=$((ex + dx0)) pad_y0=$((ey + dy0)) pad_x1=$((ex + dx1)) pad_y1=$((ey + dy1))
 xdotool mousemove "$pad_x0" "$pad_y0" mousedown 1
 for i in $(seq 1 20); do
   xdotool mousemove $((pad_x0 + (pad_x1 - pad_x0) * i / 20)) $((pad_y0 + (pad_y1 - pad_y0) * i / 20))
@@ -192,5 +205,9 @@ done
 sleep 1.5
 mkdir -p "$(dirname "$out")"
 import -window root "$out"
+import -window "$best" "$work/editor-held.png"
 xdotool mouseup 1
+if cmp -s <(/usr/bin/convert "$work/editor-before.png" rgb:-) <(/usr/bin/convert "$work/editor-held.png" rgb:-); then
+  say "warning: the editor looked the same before and during the drag"
+fi
 say "wrote $out"

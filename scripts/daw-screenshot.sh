@@ -10,6 +10,7 @@
 # user's own Ardour settings alone. Environment overrides, to try the same steps with another
 # Linux VST 2 instrument (for example /usr/lib/vst/Nekobi-vst.so):
 #   DAW_PLUGIN=FILE.so  DAW_DRAG="X0 Y0 X1 Y1" (in the editor's pixels)
+#   DAW_SETTLE=SECONDS (how long the press is held before the screenshot; 0.3)
 #   DAW_KEEP=1 (keep the home folder and logs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -202,7 +203,7 @@ for i in $(seq 1 20); do
   xdotool mousemove $((pad_x0 + (pad_x1 - pad_x0) * i / 20)) $((pad_y0 + (pad_y1 - pad_y0) * i / 20))
   sleep 0.05
 done
-sleep 1.5
+sleep "${DAW_SETTLE:-0.3}"
 mkdir -p "$(dirname "$out")"
 import -window root "$out"
 import -window "$best" "$work/editor-held.png"

@@ -75,13 +75,24 @@ std::int32_t SynthEditor::getRect(ERect **rect) {
 }
 
 std::int32_t SynthEditor::open(void *window) {
-    OpenWindow(static_cast<HWND>(window));
+    hostWindow_ = HostWindow(window);
+    OpenWindow(hostWindow_.handle());
+    if (hWnd == nullptr) {
+        hostWindow_ = HostWindow();
+        return 0;
+    }
     redraw();
     return 1;
 }
 
 void SynthEditor::close() {
     CloseWindow();
+    hostWindow_ = HostWindow();
+}
+
+void SynthEditor::idle() {
+    dispatchWaitingMessages(hWnd);
+    AEffEditor::idle();
 }
 
 void SynthEditor::update() {
@@ -89,6 +100,7 @@ void SynthEditor::update() {
 }
 
 void SynthEditor::redraw() {
+    dispatchWaitingMessages(hWnd);
     WinPaint();
 }
 

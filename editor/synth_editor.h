@@ -15,6 +15,7 @@
 
 #include "plugin/audio_effect.h"
 #include "window/app_window.h"
+#include "window/host_window.h"
 
 namespace quorvane {
 
@@ -27,8 +28,11 @@ public:
 
     // User-interface thread.
     std::int32_t getRect(ERect **rect) override;
+    // Answers 0 when no window could be made in `window` (on Linux: no display, or no such window).
     std::int32_t open(void *window) override;
     void close() override;
+    // Reads the window's waiting messages first, then draws if a redraw was requested.
+    void idle() override;
     void update() override;
     virtual void redraw();
 
@@ -50,6 +54,7 @@ private:
     void drawKnob(HDC sourceDC, int knob);
     void drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size, float across, float down);
 
+    HostWindow hostWindow_;  // while open
     ERect editRect;
     std::atomic<std::uint8_t> padHeld{0};
     std::int32_t activeKnob;

@@ -126,5 +126,6 @@ BOOL BitBlt(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc
             pixel = combine(rasterOperation, pixel, from ? block[next++] : 0, to->white());
         }
     }
+    if (destination->window) destination->window->damage(columns.begin, rows.begin, columns.end, rows.end);
     return TRUE;
 }

@@ -8,16 +8,18 @@
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <malloc.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/parameters.h"
@@ -306,26 +308,45 @@ TEST(TwoEditorsOnScreen, PlayEachTheirOwnInstance) {
     right.dispatch(vst2::effEditClose);
 }
 
-// A server that takes the connection and hangs up at once, as a display that refuses us does.
+// A server that refuses every client as X servers do: it reads the client's opening and answers
+// "Failed" with a reason, then hangs up.
+void refuse(int connection) {
+    char opening[256];
+    if (recv(connection, opening, sizeof opening, 0) > 0) {
+        static constexpr char reason[] = "No protocol specified\n";  // 22 characters, padded to 24
+        unsigned char reply[8 + 24] = {0, sizeof reason - 1, 11, 0, 0, 0, 24 / 4, 0};
+        std::memcpy(reply + 8, reason, sizeof reason - 1);
+        send(connection, reply, sizeof reply, MSG_NOSIGNAL);
+    }
+    close(connection);
+}
+
+// In a process of its own, so that the connections it takes are not counted as ours.
 class RefusingServer {
 public:
     RefusingServer() {
         path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
-        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
         unlink(path_.c_str());
-        if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 4) != 0)
+        if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 4) != 0) {
+            close(listener);
             return;
-        acceptor_ = std::thread([fd = listener_] {
-            for (int connection; (connection = accept(fd, nullptr, nullptr)) >= 0;) close(connection);
-        });
+        }
+        server_ = fork();
+        if (server_ == 0) {
+            for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0;) refuse(connection);
+            _exit(0);
+        }
+        close(listener);
     }
     ~RefusingServer() {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        if (acceptor_.joinable()) acceptor_.join();
+        if (server_ > 0) {
+            kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+        }
         unlink(path_.c_str());
     }
     std::string name() const { return ":" + std::to_string(number_); }
@@ -333,8 +354,7 @@ public:
 private:
     int number_ = 900 + int(getpid() % 90);
     std::string path_;
-    int listener_ = -1;
-    std::thread acceptor_;
+    pid_t server_ = -1;
 };
 
 enum class NoScreen { DisplayUnset, DisplayRefuses, NoSuchParent };

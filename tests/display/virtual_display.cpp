@@ -5,14 +5,12 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
-
-extern char **environ;
 
 namespace quorvane::testing {
 
@@ -27,23 +25,27 @@ VirtualDisplay *VirtualDisplay::instance() {
 }
 
 // Xvfb writes the number it chose to the descriptor given with -displayfd once it accepts
-// connections.
+// connections. It dies with the test program, however that ends, and holds none of its output
+// open: CTest waits for that to close.
 bool VirtualDisplay::start() {
     int channel[2];
     if (pipe(channel) != 0) return false;
     const std::string descriptor = std::to_string(channel[1]);
-    const char *arguments[] = {"Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp",  nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char **>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(channel[1]);
-    if (spawned != 0) {
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        const int quiet = open("/dev/null", O_RDWR);
+        for (int stream = 0; stream <= 2; ++stream) dup2(quiet, stream);
         close(channel[0]);
-        pid_ = -1;
+        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(channel[1]);
+    if (pid_ < 0) {
+        close(channel[0]);
         return false;
     }
     std::string number;

@@ -38,7 +38,8 @@ bool nearerToWhite(std::uint32_t pixel) {
 }
 
 std::size_t liveHandleCount() {
-    return handles().size() - (handles().find<Bitmap>(stockBitmap()) ? 1 : 0);
+    const bool stock = stockBitmap() != nullptr;  // made first, so that the count never includes it
+    return handles().size() - (stock ? 1 : 0);
 }
 
 std::size_t failedReleaseCount() {

@@ -17,13 +17,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/parameters.h"
+#include "host/plugin_module.h"
 #include "tests/display/virtual_display.h"
+#include "tests/editor/editor_session.h"
 #include "tests/editor/expected_frame.h"
 #include "tests/support/hosted_effect.h"
 
@@ -37,11 +40,11 @@ constexpr int kHeight = 394;
 // editor, so screen and window coordinates agree.
 class HostFrame {
 public:
-    explicit HostFrame(int x = 0) : x_(VirtualDisplay::instance()->connection()) {
+    explicit HostFrame(int x = 0, int y = 0) : x_(VirtualDisplay::instance()->connection()) {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0x203040;
         attributes.override_redirect = True;
-        window_ = XCreateWindow(x_, DefaultRootWindow(x_), x, 0, 400, 450, 0, CopyFromParent, InputOutput,
+        window_ = XCreateWindow(x_, DefaultRootWindow(x_), x, y, 400, 450, 0, CopyFromParent, InputOutput,
                                 CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
         XMapWindow(x_, window_);
         XSync(x_, False);
@@ -306,6 +309,49 @@ TEST(TwoEditorsOnScreen, PlayEachTheirOwnInstance) {
     left.dispatch(vst2::effEditClose);
     EXPECT_TRUE(framesEqual(rightFrame.readEditor(), expectedFrame(pressed))) << "one closing leaves the other";
     right.dispatch(vst2::effEditClose);
+}
+
+// The scripted session played with real input, recorded for the Windows builds to compare with
+// (tests/editor/session_test.cpp). Here only what the session must have done is checked: the glide
+// moved the picture, and the knob took every move, those outside the window too.
+TEST(CrossPlatformSession, IsRecordedFromTheScreen) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    constexpr int kLeft = 100, kTop = 100;  // room for the points outside the window
+    HostFrame frame(kLeft, kTop);
+    HostedEffect effect;
+    ASSERT_EQ(effect.dispatch(vst2::effEditOpen, 0, 0, frame.forPlugin()), 1);
+    Pointer pointer(effect);
+    std::vector<Frame> shown;
+    for (const session::Step &step : session::steps()) {
+        switch (step.action) {
+        case session::Action::PointTo:
+            pointer.moveTo(kLeft + step.x, kTop + step.y);
+            break;
+        case session::Action::Press:
+            pointer.press();
+            break;
+        case session::Action::Release:
+            pointer.release();
+            break;
+        case session::Action::Render:
+            effect.render(step.x);
+            break;
+        case session::Action::Show:
+            effect.dispatch(vst2::effEditIdle);
+            shown.push_back(frame.readEditor());
+            break;
+        }
+    }
+    effect.dispatch(vst2::effEditClose);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_NE(shown[0], shown[1]) << "the glide moved nothing";
+    float knob = 0.5f;  // three moves up, one down out of the window, one up again outside it
+    for (const float step : {0.05f, 0.05f, 0.05f, -0.05f, 0.05f}) knob = static_cast<float>(double(knob) + step);
+    EXPECT_EQ(effect.getParameter(kAmpOSht), knob);
+
+    const auto written =
+        std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename(session::kFramesFile);
+    ASSERT_TRUE(session::writeFrames(written.string(), shown)) << "cannot write " << written.string();
 }
 
 // A server that refuses every client as X servers do: it reads the client's opening and answers

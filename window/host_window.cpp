@@ -44,8 +44,10 @@ void HostWindow::release() {
     standIn_ = false;
 }
 
-void dispatchWaitingMessages(HWND window) {
+void dispatchWaitingMessages([[maybe_unused]] HWND window) {
+#if !defined(_WIN32)
     if (window == nullptr) return;
     MSG message;
     while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+#endif
 }

@@ -34,7 +34,8 @@ private:
     bool standIn_ = false;
 };
 
-// Delivers to `window`'s procedure the messages waiting for it. Where the window layer reads its
-// own events (Linux) this is the only way they arrive; on Windows the host's message loop
-// delivers them too, so calling it there only delivers them sooner.
+// Delivers to `window`'s procedure the messages waiting for it, where the window layer reads its
+// own events (Linux, through the native PeekMessageA and DispatchMessageA): this is the only way
+// they arrive there. On Windows the host's message loop delivers them, with its own translation
+// and accelerators, and this does nothing.
 void dispatchWaitingMessages(HWND window);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/parameters.h"
@@ -352,6 +353,37 @@ TEST(CrossPlatformSession, IsRecordedFromTheScreen) {
     const auto written =
         std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename(session::kFramesFile);
     ASSERT_TRUE(session::writeFrames(written.string(), shown)) << "cannot write " << written.string();
+}
+
+// Some hosts give each plug-in's editor a user-interface thread of its own.
+TEST(TwoEditorsOnScreen, LiveOnTwoThreadsAtOnce) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    HostFrame leftFrame(0), rightFrame(500);
+    HostedEffect left, right;
+    const auto play = [](const HostedEffect &effect, const HostFrame &frame, float knob) {
+        for (int cycle = 0; cycle < 60; ++cycle) {
+            if (effect.dispatch(vst2::effEditOpen, 0, 0, frame.forPlugin()) != 1) return false;
+            effect.setParameter(kFrqRate, knob);
+            effect.dispatch(vst2::effEditIdle);
+            if (cycle != 59) effect.dispatch(vst2::effEditClose);
+        }
+        return true;
+    };
+    bool leftPlayed = false, rightPlayed = false;
+    std::thread leftThread([&] { leftPlayed = play(left, leftFrame, 0.2f); });
+    std::thread rightThread([&] { rightPlayed = play(right, rightFrame, 0.8f); });
+    leftThread.join();
+    rightThread.join();
+    EXPECT_TRUE(leftPlayed);
+    EXPECT_TRUE(rightPlayed);
+
+    FrameState state;
+    state.parameters[kFrqRate] = 0.2f;
+    EXPECT_TRUE(framesEqual(leftFrame.readEditor(), expectedFrame(state)));
+    state.parameters[kFrqRate] = 0.8f;
+    EXPECT_TRUE(framesEqual(rightFrame.readEditor(), expectedFrame(state)));
+    left.dispatch(vst2::effEditClose);
+    right.dispatch(vst2::effEditClose);
 }
 
 // A server that refuses every client as X servers do: it reads the client's opening and answers

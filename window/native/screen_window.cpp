@@ -5,6 +5,11 @@
 // the frame is on the screen when `show` returns: the round trip that ensures it also means the
 // shared segment is never rewritten while the server still reads it.
 //
+// Threads: Xlib locks each connection, but libXext's lists of the displays that use an extension
+// are not safe against connections opened and closed on other threads at the same time (seen as
+// heap corruption with two editors on two threads). Every call of ours that opens or closes a
+// connection, or reaches MIT-SHM's list, holds one lock of this module.
+//
 // Errors: Xlib's default error handler ends the process, and the handler is one per process.
 // While any of our connections is open our handler stands in front of whichever was there before:
 // it absorbs errors on our connections (a host that destroys its window before closing the
@@ -29,6 +34,11 @@ namespace {
 constexpr long kEventMask =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
 constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
+
+std::mutex &extensionLists() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 // ---- Errors on our connections ------------------------------------------------------------------
 
@@ -67,10 +77,11 @@ void watchErrors(Display *display, bool *failed) {
 }
 
 // Called once the connection is closed, so that errors raised while closing it are still ours.
-void unwatchErrors(Display *display) {
+// Another thread may have opened a connection at the same address meanwhile: the flag tells ours.
+void unwatchErrors(bool *failed) {
     ErrorRegistry &registry = errors();
     const std::lock_guard lock(registry.mutex);
-    std::erase_if(registry.connections, [display](const auto &entry) { return entry.first == display; });
+    std::erase_if(registry.connections, [failed](const auto &entry) { return entry.second == failed; });
     if (!registry.connections.empty()) return;
     // Someone who set a handler after ours keeps theirs.
     const XErrorHandler current = XSetErrorHandler(registry.previous);
@@ -124,6 +135,7 @@ struct ScreenWindow::Connection {
 
 ScreenWindow::Connection::~Connection() {
     if (!display) return;
+    const std::lock_guard lock(extensionLists());
     if (image) {
         if (shared) {
             XShmDetach(display, &segment);
@@ -137,7 +149,7 @@ ScreenWindow::Connection::~Connection() {
     if (window && !gone) XDestroyWindow(display, window);
     if (ownColormap) XFreeColormap(display, colormap);
     XCloseDisplay(display);
-    unwatchErrors(display);
+    unwatchErrors(&failed);
 }
 
 bool ScreenWindow::Connection::makeWindow(::Window parent) {
@@ -213,6 +225,9 @@ ScreenWindow::~ScreenWindow() = default;
 std::unique_ptr<ScreenWindow> ScreenWindow::create(std::uintptr_t parent, int width, int height) {
     if (parent == 0 || width <= 0 || height <= 0) return nullptr;
     auto connection = std::make_unique<Connection>();
+    // Declared after the connection, so that a failed one is closed after this is let go: closing
+    // takes the lock again.
+    const std::lock_guard lock(extensionLists());
     connection->display = XOpenDisplay(nullptr);
     if (!connection->display) return nullptr;
     watchErrors(connection->display, &connection->failed);
@@ -237,13 +252,15 @@ void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &are
         for (int row = top; row < bottom; ++row)
             std::memcpy(x_->image->data + std::ptrdiff_t(row) * x_->image->bytes_per_line + left * 4,
                         pixels + std::ptrdiff_t(row) * stride + left, std::size_t(width) * 4);
+        const std::lock_guard lock(extensionLists());
         XShmPutImage(x_->display, x_->window, x_->gc, x_->image, left, top, left, top, width, height, False);
-    } else {
-        x_->image->data = reinterpret_cast<char *>(const_cast<std::uint32_t *>(pixels));
-        x_->image->bytes_per_line = stride * 4;
-        XPutImage(x_->display, x_->window, x_->gc, x_->image, left, top, left, top, width, height);
-        x_->image->data = nullptr;
+        XSync(x_->display, False);
+        return;
     }
+    x_->image->data = reinterpret_cast<char *>(const_cast<std::uint32_t *>(pixels));
+    x_->image->bytes_per_line = stride * 4;
+    XPutImage(x_->display, x_->window, x_->gc, x_->image, left, top, left, top, width, height);
+    x_->image->data = nullptr;
     XSync(x_->display, False);
 }
 

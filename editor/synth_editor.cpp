@@ -77,7 +77,10 @@ std::int32_t SynthEditor::getRect(ERect **rect) {
     return 0;
 }
 
+// A second opening without a close moves the editor: the first window goes before the stand-in
+// for its parent does.
 std::int32_t SynthEditor::open(void *window) {
+    if (hWnd != nullptr) close();
     hostWindow_ = HostWindow(window);
     OpenWindow(hostWindow_.handle());
     if (hWnd == nullptr) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -98,7 +99,8 @@ public:
     std::string title;
     LONG_PTR userData = 0;
     bool erasePending = false;
-    std::uintptr_t foreign = 0;  // the host's X11 window id, for a stand-in
+    const std::thread::id thread = std::this_thread::get_id();  // whose messages these are
+    std::uintptr_t foreign = 0;                                 // the host's X11 window id, for a stand-in
     std::unique_ptr<ScreenWindow> screen;
     RECT damaged{};
 };

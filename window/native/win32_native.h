@@ -279,7 +279,7 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
-// The next message from the screen for `window` (null: any of our windows), removed from the
-// queue. Only the whole range of messages (0, 0) and PM_REMOVE are offered.
+// The next message from the screen for `window` (null: any window the calling thread made),
+// removed from the queue. Only the whole range of messages (0, 0) and PM_REMOVE are offered.
 BOOL PeekMessageA(MSG *message, HWND window, UINT first, UINT last, UINT remove);
 LRESULT DispatchMessageA(const MSG *message);

@@ -204,12 +204,17 @@ HWND GetCapture() {
 // ---- Messages from the screen -------------------------------------------------------------------
 
 // Only windows on the screen have messages waiting; the others hear only what is sent to them.
+// Without a window named, a thread reads those of its own windows, as on Windows. A window named
+// is read whichever thread asks: a host that idles its editors from another thread than the one
+// that opened them still gets them played, one thread at a time.
 BOOL PeekMessageA(MSG *message, HWND handle, UINT first, UINT last, UINT remove) {
     if (!message || first != 0 || last != 0 || remove != PM_REMOVE) return FALSE;
     const std::vector<Window *> windows =
         handle ? std::vector<Window *>{handles().find<Window>(handle)} : handles().all<Window>();
-    for (Window *window : windows)
-        if (window && window->screen && window->screen->nextMessage(window, *message)) return TRUE;
+    for (Window *window : windows) {
+        if (!window || !window->screen || (!handle && window->thread != std::this_thread::get_id())) continue;
+        if (window->screen->nextMessage(window, *message)) return TRUE;
+    }
     return FALSE;
 }
 

@@ -116,7 +116,16 @@ local tracks = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
                                 ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi, nil, nil, 1,
                                 "$name", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 assert(tracks:size() == 1, "no track")
-assert(not tracks:front():nth_plugin(0):isnil(), "the plug-in was not inserted")
+local track = tracks:front()
+assert(not track:nth_plugin(0):isnil(), "the plug-in was not inserted")
+-- Ardour connects a new track to the master bus by itself, but not every time when headless.
+local out, master = track:output(), s:master_out():input()
+for i = 0, master:n_ports():n_audio() - 1 do
+  local port = out:audio(i)
+  if not port:isnil() and not port:connected_to(master:audio(i):name()) then
+    out:connect(port, master:audio(i):name(), nil)
+  end
+end
 s:save_state("", false, false, false, false, false)
 close_session()
 print("session made")
@@ -181,7 +190,7 @@ for dy in 189 175 203; do # the first processor slot of the first strip, below i
 done
 [ -n "$plugwin" ] || die "the plug-in window did not open"
 sleep 2
-xdotool windowmove --sync "$plugwin" 700 180 || true
+xdotool windowmove --sync "$plugwin" $((mx + 460)) $((my + 130)) || true
 sleep 2
 
 # The editor is embedded in the plug-in window: find the largest window inside it.
@@ -204,10 +213,17 @@ for i in $(seq 1 20); do
   sleep 0.05
 done
 sleep "${DAW_SETTLE:-0.3}"
-mkdir -p "$(dirname "$out")"
-import -window root "$out"
+import -window root "$work/screen.png"
 import -window "$best" "$work/editor-held.png"
 xdotool mouseup 1
+
+# The picture: Ardour's mixer window with the track's strip on the left, the plug-in
+# window on the right.
+read -r px _ < <(origin "$plugwin")
+pw=$(xwininfo -id "$plugwin" | awk '/Width:/ {print $NF}')
+crop_x=$mx
+mkdir -p "$(dirname "$out")"
+/usr/bin/convert "$work/screen.png" -crop "$((px + pw + 12 - crop_x))x$((my + 940))+$crop_x+0" +repage "$out"
 if cmp -s <(/usr/bin/convert "$work/editor-before.png" rgb:-) <(/usr/bin/convert "$work/editor-held.png" rgb:-); then
   say "warning: the editor looked the same before and during the drag"
 fi

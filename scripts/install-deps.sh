@@ -5,11 +5,11 @@ set -euo pipefail
 
 native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenchmark-dev
         libsndfile1-dev libpng-dev sox clang-format
-        dpf-plugins-vst)
+        dpf-plugins-vst libx11-dev libxext-dev libxtst-dev xvfb)
 # The sanitized builds and the fuzzers: clang, its sanitizer and libFuzzer runtimes, and the
 # symbolizer that turns their reports' addresses into source lines.
 sanitizers=(clang libclang-rt-14-dev llvm)
-windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth)
+windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xauth)
 
 want=("${native[@]}" "${sanitizers[@]}")
 if [ "${1:-}" != "--native-only" ]; then

@@ -1,6 +1,9 @@
 # Tests that the AddressSanitizer build does not run, each for a reason outside our code. The
 # sanitized build copies this file to its build folder as CTestCustom.cmake, which ctest reads.
 set(CTEST_CUSTOM_TESTS_IGNORE
+  # Checks that the module needs no library a plain Linux lacks: the sanitized module needs the
+  # sanitizers' runtimes, by design. The plain build runs it on the module that ships.
+  module_file
   # Kars-vst.so (Debian's dpf-plugins-vst) deletes one 4-byte array twice when it is closed after
   # the validator's odd arguments (a negative sample rate among them). The sanitizer's allocator
   # ends the process there; the plain build's does not notice, and the test expects that.

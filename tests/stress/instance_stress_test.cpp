@@ -1,9 +1,6 @@
 // Hosts that load a project may create and close instances of one module on several threads at
-// once. Instances share nothing but the module's own tables, which must stand that.
-//
-// Disabled while the window layer's native tables (window/native: the handle table, the stock
-// bitmap, the window classes) are unguarded: each new instance loads its editor's bitmaps into
-// them, and ThreadSanitizer reports the two threads' insertions into the handle table as a race.
+// once. Instances share nothing but the module's own tables (each new one loads its editor's
+// bitmaps into the window layer's handle table), which must stand that.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,7 +17,7 @@ vst2::intptr VST_CALLBACK quietHost(vst2::AEffect *, std::int32_t opcode, std::i
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
 }
 
-TEST(ThreadStress, DISABLED_InstancesComeAndGoOnTwoThreadsAtOnce) {
+TEST(ThreadStress, InstancesComeAndGoOnTwoThreadsAtOnce) {
     const vst2::EntryProc entry = quorvaneModule().entry();
     std::atomic<int> created{0};
     auto work = [&] {

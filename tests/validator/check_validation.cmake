@@ -3,17 +3,17 @@
 # their regex, every other check passes or is skipped, those in REQUIRE_PASS pass, and the exit
 # code says whether anything failed.
 #
-# -DHOST=... -DPLUGIN=... [-DPREFIX=emulator-or-display-wrapper] [-DOPTIONS=a,b] -DEXPECTED=file
-# [-DREQUIRE_PASS=a,b] -DCHECKS=count
+# -DHOST=... -DPLUGIN=... [-DPREFIX=emulator-or-display-wrapper] [-DOPTIONS=a|b] -DEXPECTED=file
+# [-DREQUIRE_PASS=a|b] -DCHECKS=count
 cmake_minimum_required(VERSION 3.25)
 
 set(command ${HOST} validate)
 if(PREFIX)
-  string(REPLACE "," ";" prefix "${PREFIX}")
+  string(REPLACE "|" ";" prefix "${PREFIX}")
   set(command ${prefix} ${command})
 endif()
 if(OPTIONS)
-  string(REPLACE "," ";" options "${OPTIONS}")
+  string(REPLACE "|" ";" options "${OPTIONS}")
   list(APPEND command ${options})
 endif()
 list(APPEND command ${PLUGIN})
@@ -56,7 +56,7 @@ foreach(line IN LISTS lines)
     list(APPEND problems "${check} should not fail")
   endif()
   if(REQUIRE_PASS)
-    string(REPLACE "," ";" required "${REQUIRE_PASS}")
+    string(REPLACE "|" ";" required "${REQUIRE_PASS}")
     if(check IN_LIST required AND NOT verdict STREQUAL "PASS")
       list(APPEND problems "${check} should pass, not be skipped")
     endif()

@@ -30,7 +30,13 @@ public:
     Probe(Sink sink, const ValidateOptions &options)
         : sink_(std::move(sink)), options_(options), random_(options.seed) {}
 
-    void step(std::string_view what) { sink_("step", what); }
+    // A step repeated (block after block of one render loop) is sent once: each message costs
+    // the child a system call, and under Wine a round trip to its server.
+    void step(std::string_view what) {
+        if (what == lastStep_) return;
+        lastStep_ = what;
+        sink_("step", what);
+    }
     // The interface rule that a crash or hang in the following steps breaks, for the report.
     void rule(std::string_view what) { sink_("rule", what); }
     // The check does not apply here (no editor, no display); says why.
@@ -55,6 +61,7 @@ private:
     Sink sink_;
     const ValidateOptions &options_;
     std::mt19937 random_;
+    std::string lastStep_;
 };
 
 }  // namespace quorvane::host::validator

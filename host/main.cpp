@@ -141,7 +141,7 @@ int runRender(int argc, char **argv) {
     if (!parseCommandLine(argc, argv, options, error)) return fail(kUsageError, error);
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
-        std::fputs(validator::validateUsageText().c_str(), stdout);
+        std::fputs(("\n   or: " + validator::validateUsageText()).c_str(), stdout);
         return EXIT_SUCCESS;
     }
     return run(options);

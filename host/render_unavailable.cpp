@@ -11,7 +11,7 @@ int runRender(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "-h" || argument == "--help") {
-            std::fputs(("usage:" + validator::validateUsageText().substr(6)).c_str(), stdout);
+            std::fputs(("usage: " + validator::validateUsageText()).c_str(), stdout);
             return 0;
         }
     }

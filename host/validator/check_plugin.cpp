@@ -262,7 +262,8 @@ void checkEntryPoint(Probe &probe) {
     vst2::AEffect *effect = subject.module().entry()(&hostCallback);
     if (effect == nullptr) probe.failFatally("the entry point returned no effect");
     if (effect->magic != vst2::kEffectMagic) {
-        probe.failFatally("the record's magic is " + hex32(effect->magic) + "; the interface requires 'VstP' (0x56737450)");
+        probe.failFatally("the record's magic is " + hex32(effect->magic) +
+                          "; the interface requires 'VstP' (0x56737450)");
     }
     if (effect->dispatcher == nullptr) probe.failFatally("dispatcher is null; every effect has one");
     const std::int32_t flags = effect->flags;

@@ -16,7 +16,8 @@ namespace quorvane::host::validator {
 struct ValidateOptions {
     std::string pluginPath;
     std::uint32_t seed = 1;
-    double timeoutSeconds = 10.0;
+    // Slow third-party plug-ins take seconds for the longer checks; a hang takes forever.
+    double timeoutSeconds = 30.0;
 };
 
 // Thrown by `Probe::fail`; never crosses a call into the plug-in.

@@ -90,6 +90,10 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         }
     }
     if (arguments.help) return true;
+    if (arguments.childCheck.empty() != arguments.channel.empty()) {
+        error = "--child and --channel are used by validate itself, and only together";
+        return false;
+    }
     if (positional.size() != 1) {
         error = "validate takes one plug-in: quorvane-host validate [options] PLUGIN";
         return false;
@@ -192,11 +196,11 @@ int runChild(const Arguments &arguments) {
 
 std::string validateUsageText() {
     std::string text =
-        "       quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
+        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
         "\n"
         "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
-        "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 10) limits\n"
+        "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
         "each check; --seed (default 1) picks the random automation and events. The checks:\n";
     for (const Check &check : allChecks()) {
         std::string name = check.name;
@@ -214,7 +218,7 @@ int runValidate(int argc, const char *const *argv) {
         return kUsageError;
     }
     if (arguments.help) {
-        std::fputs(("usage:" + validateUsageText().substr(6)).c_str(), stdout);
+        std::fputs(("usage: " + validateUsageText()).c_str(), stdout);
         return kAllPassed;
     }
     if (!arguments.childCheck.empty()) return runChild(arguments);

@@ -9,7 +9,7 @@ namespace quorvane::host::validator {
 // one failed, 2 for a usage error.
 int runValidate(int argc, const char *const *argv);
 
-// The usage lines of the subcommand, for the host's help text.
+// The subcommand's usage, from its synopsis ("quorvane-host validate ...") on, for help texts.
 std::string validateUsageText();
 
 }  // namespace quorvane::host::validator

@@ -250,7 +250,7 @@ void checkManyInstances(Probe &probe) {
     probe.rule("instances of a plug-in are independent: each is created, played and closed on its own");
     Subject subject(probe);
     constexpr int kTogether = 16;
-    std::vector<std::unique_ptr<PluginInstance>> instances;
+    std::vector<Instance> instances;
     for (int i = 0; i < kTogether; ++i) {
         instances.push_back(subject.instance(44100.0, 256));
         for (int j = 0; j < i; ++j) {

@@ -292,8 +292,12 @@ void checkEntryPoint(Probe &probe) {
                 " is null although the effect has " + std::to_string(effect->numParams) + " parameters";
     }
     if (fatal) probe.failFatally(fault);
-    if (!fault.empty()) probe.fail(fault);
 
+    // The record is read before effClose deletes it.
+    const std::string summary = "id '" + fourCharacters(effect->uniqueID) + "', " + std::to_string(effect->numParams) +
+                                " parameters, " + std::to_string(effect->numPrograms) + " programs, " +
+                                std::to_string(effect->numInputs) + " in, " + std::to_string(effect->numOutputs) +
+                                " out, flags " + hex32(flags);
     probe.step("effOpen");
     effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
     probe.step("effGetPlugCategory");
@@ -302,14 +306,11 @@ void checkEntryPoint(Probe &probe) {
     const vst2::intptr version = effect->dispatcher(effect, vst2::effGetVstVersion, 0, 0, nullptr, 0.0f);
     probe.step("effClose");
     effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    if (!fault.empty()) probe.fail(fault);
     if (category < vst2::kPlugCategUnknown || category > vst2::kPlugCategGenerator) {
         probe.fail("effGetPlugCategory answered " + std::to_string(category) + "; categories run from 0 to 11");
     }
-
-    probe.note("id '" + fourCharacters(effect->uniqueID) + "', " + std::to_string(effect->numParams) + " parameters, " +
-               std::to_string(effect->numPrograms) + " programs, " + std::to_string(effect->numInputs) + " in, " +
-               std::to_string(effect->numOutputs) + " out, flags " + hex32(flags) + ", category " +
-               std::to_string(category) + ", VST version " + std::to_string(version));
+    probe.note(summary + ", category " + std::to_string(category) + ", VST version " + std::to_string(version));
 }
 
 void checkDispatcher(Probe &probe) {

@@ -133,12 +133,21 @@ Subject::Subject(Probe &probe) : probe_(probe) {
     if (module_ == nullptr) probe.failFatally(error);
 }
 
-std::unique_ptr<PluginInstance> Subject::instance(double sampleRate, std::int32_t blockSize) {
+void ClosingInstance::operator()(PluginInstance *instance) const {
+    probe->step("effMainsChanged(0) and effClose");
+    delete instance;
+}
+
+Instance Subject::instance(double sampleRate, std::int32_t blockSize) {
     std::string error;
     probe_.step("creating an instance at " + std::to_string(static_cast<int>(sampleRate)) + " Hz");
     auto instance = PluginInstance::create(*module_, {sampleRate, blockSize}, error);
     if (instance == nullptr) probe_.fail(error);
-    return instance;
+    return Instance(instance.release(), ClosingInstance{&probe_});
+}
+
+Subject::~Subject() {
+    probe_.step("unloading the module");
 }
 
 void GuardedBuffer::reset() {
@@ -213,7 +222,6 @@ void AudioBuffers::fillInputs(std::int32_t frames) {
             0.25 * std::sin(2.0 * std::numbers::pi * t / 100.0) + 0.25 * std::sin(2.0 * std::numbers::pi * t / 37.0);
         for (auto &channel : inputs_) channel[static_cast<std::size_t>(i)] = static_cast<float>(value);
     }
-    for (auto &channel : inputs_) std::fill(channel.begin() + frames, channel.end(), 0.0f);
     inputPhase_ += static_cast<std::uint64_t>(frames);
 }
 
@@ -224,7 +232,7 @@ void AudioBuffers::render(Probe &probe, PluginInstance &instance, std::int32_t f
     fillInputs(frames);
     for (auto &channel : outputs_) {
         std::fill(channel.begin(), channel.begin() + frames, replacing ? unwrittenMarker() : 0.0f);
-        std::fill(channel.begin() + frames, channel.end(), unwrittenMarker());
+        std::fill(channel.begin() + frames, channel.begin() + frames + kGuardFrames, unwrittenMarker());
     }
     const char *call = replacing ? "processReplacing" : "process";
     probe.step(std::string(call) + " of " + std::to_string(frames) + " frames, " + where);
@@ -251,7 +259,8 @@ void AudioBuffers::render(Probe &probe, PluginInstance &instance, std::int32_t f
             }
             peak_ = std::max(peak_, std::fabs(value));
         }
-        for (std::size_t i = static_cast<std::size_t>(frames); i < channel.size(); ++i) {
+        for (std::size_t i = static_cast<std::size_t>(frames); i < static_cast<std::size_t>(frames + kGuardFrames);
+             ++i) {
             if (!isUnwrittenMarker(channel[i])) {
                 probe.fail(std::string(call) + " wrote past the end of its " + std::to_string(frames) + "-frame block" +
                            sample + where + "); a plug-in writes only sampleFrames samples");

@@ -24,12 +24,23 @@ inline constexpr std::int32_t kMostItemsChecked = 256;
 // "effGetParamName (8)"-style names for reports.
 std::string opcodeName(std::int32_t opcode);
 
-// The module under test and instances of it; any failure to load fails the check.
+// Closes an instance as its own step, so that a crash in effClose is reported as one.
+struct ClosingInstance {
+    Probe *probe;
+    void operator()(PluginInstance *instance) const;
+};
+using Instance = std::unique_ptr<PluginInstance, ClosingInstance>;
+
+// The module under test and instances of it; any failure to load fails the check. Instances
+// must be gone before the subject is.
 class Subject {
 public:
     explicit Subject(Probe &probe);
+    ~Subject();
+    Subject(const Subject &) = delete;
+    Subject &operator=(const Subject &) = delete;
 
-    std::unique_ptr<PluginInstance> instance(double sampleRate = 44100.0, std::int32_t blockSize = kLargestBlock);
+    Instance instance(double sampleRate = 44100.0, std::int32_t blockSize = kLargestBlock);
     const PluginModule &module() const { return *module_; }
 
 private:

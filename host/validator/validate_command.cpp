@@ -169,7 +169,10 @@ Verdict judge(const ChildRun &run) {
     case ChildRun::End::Finished:
         break;
     }
-    if (!done) return {Verdict::Kind::Fail, "the plug-in ended the process during " + step + " (it " + run.how + ")"};
+    if (!done) {
+        return {Verdict::Kind::Fail,
+                "the plug-in ended the process during " + step + " (it " + run.how + ")" + because};
+    }
     if (skip) return {Verdict::Kind::Skip, *skip};
     return {Verdict::Kind::Pass, notes};
 }

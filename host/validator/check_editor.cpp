@@ -121,6 +121,11 @@ void checkEditor(Probe &probe) {
                 window->pump();
                 std::this_thread::sleep_for(kIdleInterval);
             }
+            if (window->childCount() == 0) {
+                probe.fail("effEditOpen" + which + " answered " + std::to_string(answer) +
+                           " but put no window into the host's window; the editor's window is a child of the "
+                           "parent it is given");
+            }
         }
         probe.step("effEditClose" + which);
         instance->dispatch(vst2::effEditClose);
@@ -149,7 +154,7 @@ void checkEditor(Probe &probe) {
         probe.note("effEditOpen answered 0 with a display present: the editor did not open; " +
                    std::to_string(renderer.blocks()) + " blocks rendered meanwhile");
     } else {
-        probe.note("opened and closed twice while " + std::to_string(renderer.blocks()) +
+        probe.note("opened in the host's window and closed, twice, while " + std::to_string(renderer.blocks()) +
                    " blocks rendered on another thread");
     }
 }

@@ -4,10 +4,6 @@ set(CTEST_CUSTOM_TESTS_IGNORE
   # Checks that the module needs no library a plain Linux lacks: the sanitized module needs the
   # sanitizers' runtimes, by design. The plain build runs it on the module that ships.
   module_file
-  # Kars-vst.so (Debian's dpf-plugins-vst) deletes one 4-byte array twice when it is closed after
-  # the validator's odd arguments (a negative sample rate among them). The sanitizer's allocator
-  # ends the process there; the plain build's does not notice, and the test expects that.
-  validate_dpf_Kars
   # The plug-in broken on purpose stores through a null pointer to crash; the undefined-behaviour
   # check catches the store first and exits with status 1 instead of the signal the test expects.
   validate_crash_on_one_opcode

@@ -36,7 +36,9 @@ else()
   message(FATAL_ERROR "QUORVANE_SANITIZE must be address, thread or fuzzer, not '${QUORVANE_SANITIZE}'")
 endif()
 
-add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer)
+# Line tables (inlined calls included) are all a report's stack needs; full debugging information
+# makes the sanitized builds, which the test command compiles from nothing, a quarter slower.
+add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer -g1)
 add_link_options(-fsanitize=${sanitizers})
 if(NOT QUORVANE_SANITIZE STREQUAL "thread")
   add_compile_options(-fno-sanitize-recover=all)

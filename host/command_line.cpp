@@ -74,7 +74,7 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
             value = argument.substr(equals + 1);
             hasValue = true;
         }
-        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--param") {
+        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--param" && name != "--editor-png") {
             error = "unknown option " + quoted(argument) + " (see --help)";
             return false;
         }
@@ -100,6 +100,13 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
                     std::to_string(static_cast<int>(kLongestTailSeconds)) + ", not " + quoted(value);
             return false;
         }
+        if (name == "--editor-png") {
+            if (value.empty()) {
+                error = "--editor-png needs a file name";
+                return false;
+            }
+            options.editorPngPath = std::string(value);
+        }
         if (name == "--param") {
             ParameterSetting setting;
             if (!parseParameter(value, setting)) {
@@ -122,7 +129,7 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
 
 std::string usageText() {
     return "usage: quorvane-host PLUGIN MIDI OUT.wav [--rate HZ] [--block N] [--tail SECONDS]\n"
-           "                     [--param NAME_OR_INDEX=VALUE ...] [--quiet]\n"
+           "                     [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE] [--quiet]\n"
            "\n"
            "Plays a Standard MIDI File through a VST 2 plug-in and writes what it renders to a\n"
            "32-bit float WAV file, one channel per plug-in output.\n"
@@ -136,6 +143,8 @@ std::string usageText() {
            "  --tail SECONDS   time rendered after the end of the MIDI file (default 2)\n"
            "  --param P=V      sets parameter P (an index or a name) to V, from 0 to 1, before\n"
            "                   playing; may be given more than once\n"
+           "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"
+           "                   and writes a picture of it to FILE (PNG)\n"
            "  --quiet          prints only the summary line\n";
 }
 

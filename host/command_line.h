@@ -21,6 +21,8 @@ struct CommandOptions {
     std::int32_t blockSize = 512;
     double tailSeconds = 2.0;
     std::vector<ParameterSetting> parameters;
+    // Where to write a picture of the plug-in's editor after the render; empty for none.
+    std::string editorPngPath;
     bool quiet = false;
     bool help = false;
 };

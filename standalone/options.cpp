@@ -1,0 +1,120 @@
+#include "standalone/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace quorvane::standalone {
+namespace {
+
+// The whole text must be the number: "48000x" is a typing error, not a value.
+template <typename Number>
+bool parseNumber(std::string_view text, Number &value) {
+    if (text.empty()) return false;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return status == std::errc() && end == text.data() + text.size();
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+bool parseOptions(int argc, const char *const *argv, Options &options, std::string &error) {
+    options = Options{};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (argument == "--list") {
+            options.list = true;
+            continue;
+        }
+        if (argument == "--no-connect") {
+            options.noConnect = true;
+            continue;
+        }
+        if (argument == "--reset") {
+            options.reset = true;
+            continue;
+        }
+        // Options with a value take it as the next argument or after '='.
+        std::string_view name = argument;
+        std::string_view value;
+        bool hasValue = false;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        if (name != "--audio-api" && name != "--device" && name != "--midi-in" && name != "--rate" &&
+            name != "--block") {
+            error = "unknown option " + quoted(argument) + " (see --help)";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (name == "--audio-api") {
+            if (value == "jack") {
+                options.audioApi = AudioApi::Jack;
+            } else if (value == "pulse") {
+                options.audioApi = AudioApi::Pulse;
+            } else if (value == "alsa") {
+                options.audioApi = AudioApi::Alsa;
+            } else {
+                error = "--audio-api must be jack, pulse or alsa, not " + quoted(value);
+                return false;
+            }
+        } else if (name == "--device" || name == "--midi-in") {
+            if (value.empty()) {
+                error = std::string(name) + " needs a name (see --list)";
+                return false;
+            }
+            (name == "--device" ? options.device : options.midiIn) = std::string(value);
+        } else if (name == "--rate") {
+            if (!parseNumber(value, options.sampleRate) || options.sampleRate < kLowestRate ||
+                options.sampleRate > kHighestRate) {
+                error = "--rate must be a whole number of hertz from " + std::to_string(kLowestRate) + " to " +
+                        std::to_string(kHighestRate) + ", not " + quoted(value);
+                return false;
+            }
+        } else if (!parseNumber(value, options.blockSize) || options.blockSize < kSmallestBlock ||
+                   options.blockSize > kLargestBlock) {
+            error = "--block must be a whole number of frames from " + std::to_string(kSmallestBlock) + " to " +
+                    std::to_string(kLargestBlock) + ", not " + quoted(value);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string usageText() {
+    return "usage: quorvane [--audio-api jack|pulse|alsa] [--device NAME] [--midi-in NAME]\n"
+           "                [--rate HZ] [--block N] [--no-connect] [--reset] [--list]\n"
+           "\n"
+           "Plays Quorvane on its own: its editor in a window, the sound through the sound card.\n"
+           "Drag on the pad to play; MIDI notes play it too.\n"
+           "\n"
+           "  --list            shows the audio outputs and MIDI inputs there are, and exits\n"
+           "  --audio-api API   jack, pulse or alsa (default: JACK where a server runs, else\n"
+           "                    PulseAudio, else ALSA)\n"
+           "  --device NAME     the output device (on JACK: the client whose playback ports\n"
+           "                    to connect to), by name or number as --list shows it\n"
+           "  --midi-in NAME    the MIDI input to play from (default: every one there is)\n"
+           "  --rate HZ         sample rate (on JACK it must be the server's)\n"
+           "  --block N         frames per block (on JACK it must be the server's)\n"
+           "  --no-connect      on JACK, makes no connections of its own\n"
+           "  --reset           starts from the default settings instead of the saved ones\n"
+           "\n"
+           "The knob settings are kept in $XDG_CONFIG_HOME/quorvane/settings (or\n"
+           "~/.config/quorvane/settings) and restored at the next start.\n";
+}
+
+}  // namespace quorvane::standalone

@@ -5,7 +5,8 @@ set -euo pipefail
 
 native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenchmark-dev
         libsndfile1-dev libsmf-dev libglib2.0-dev libpng-dev sox clang-format
-        dpf-plugins-vst)
+        dpf-plugins-vst
+        libx11-dev libxtst-dev jackd2 libjack-jackd2-dev librtaudio-dev librtmidi-dev libasound2-dev)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth)
 
 want=("${native[@]}")
@@ -22,6 +23,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to allow real-time priority; the tests' servers need none.
+if printf '%s\n' "${missing[@]}" | grep -qx 'jackd2'; then
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
+fi
 if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
   $sudo dpkg --add-architecture i386
 fi

@@ -18,7 +18,14 @@ void BlockPlayer::attach(vst2::AEffect *effect, std::int32_t maxFrames) {
     effect_ = effect;
     maxFrames_ = std::max(maxFrames, 1);
     replacing_ = (effect->flags & vst2::effFlagsCanReplacing) != 0 && effect->processReplacing != nullptr;
-    silence_.assign(static_cast<std::size_t>(maxFrames_), 0.0f);
+    const auto frames = static_cast<std::size_t>(maxFrames_);
+    const auto inputs = static_cast<std::size_t>(std::max(effect->numInputs, 2));
+    const auto outputs = static_cast<std::size_t>(std::max(effect->numOutputs, 2));
+    silence_.assign(frames, 0.0f);
+    spare_.assign(frames * (outputs - 2), 0.0f);
+    inputs_.assign(inputs, silence_.data());
+    outputs_.assign(outputs, nullptr);
+    for (std::size_t i = 2; i < outputs; ++i) outputs_[i] = spare_.data() + (i - 2) * frames;
 }
 
 void BlockPlayer::addMidi(std::uint32_t frame, const unsigned char *bytes, std::size_t size) {
@@ -61,16 +68,15 @@ void BlockPlayer::render(float *left, float *right, std::uint32_t frames) {
 }
 
 void BlockPlayer::renderPiece(float *left, float *right, std::int32_t frames) {
-    float *inputs[2] = {silence_.data(), silence_.data()};
-    float *outputs[2] = {left, right};
+    outputs_[0] = left;
+    outputs_[1] = right;
     if (replacing_) {
-        effect_->processReplacing(effect_, inputs, outputs, frames);
+        effect_->processReplacing(effect_, inputs_.data(), outputs_.data(), frames);
         return;
     }
     const auto count = static_cast<std::size_t>(frames);
-    std::fill_n(left, count, 0.0f);
-    std::fill_n(right, count, 0.0f);
-    if (effect_->process != nullptr) effect_->process(effect_, inputs, outputs, frames);
+    for (float *output : outputs_) std::fill_n(output, count, 0.0f);
+    if (effect_->process != nullptr) effect_->process(effect_, inputs_.data(), outputs_.data(), frames);
 }
 
 }  // namespace quorvane::standalone

@@ -26,8 +26,8 @@ public:
     BlockPlayer(const BlockPlayer &) = delete;
     BlockPlayer &operator=(const BlockPlayer &) = delete;
 
-    // Before the stream starts: the running plug-in (two outputs, processReplacing or process)
-    // and the block size it was given. Until then blocks are silent.
+    // Before the stream starts: the running plug-in and the block size it was given. Its first two
+    // outputs are played; any others render into space of their own. Until then blocks are silent.
     void attach(vst2::AEffect *effect, std::int32_t maxFrames);
 
     // Audio thread. Starts a block's events; then each channel message at its frame, in order
@@ -49,8 +49,11 @@ private:
     // The VstEvents header followed by its pointer slots, as the interface lays them out.
     static constexpr std::size_t kHeaderWords = offsetof(vst2::VstEvents, events) / sizeof(vst2::intptr);
     std::array<vst2::intptr, kHeaderWords + kMaxEvents> list_{};
-    // Silent inputs for plug-ins that read them, and spare space for a plug-in with one output.
+    // Silent inputs for plug-ins that read them, and room for outputs beyond the first two.
     std::vector<float> silence_;
+    std::vector<float> spare_;
+    std::vector<float *> inputs_;
+    std::vector<float *> outputs_;
 };
 
 }  // namespace quorvane::standalone

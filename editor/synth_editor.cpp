@@ -1,9 +1,9 @@
 #include "editor/synth_editor.h"
 
 #include <cmath>
+#include <new>
 
 #include "editor/editor_layout.h"
-#include "plugin/synth_effect.h"
 
 namespace quorvane {
 namespace {
@@ -43,9 +43,17 @@ int knobFrame(float value) {
 
 }  // namespace
 
-SynthEditor::SynthEditor(AudioEffect *effect)
+AEffEditor *createSynthEditor(AudioEffect *effect, const EditorConnection &connection) {
+    return new (std::nothrow) SynthEditor(effect, connection);
+}
+
+SynthEditor::SynthEditor(AudioEffect *effect, const EditorConnection &connection)
     : AEffEditor(effect),
       AppWindow(ownModule(), kEditorWidth, kEditorHeight, resources::kSkinBitmap),
+      parameters(connection.parameters),
+      voice(connection.voice),
+      state(connection.state),
+      changes(connection.changes),
       editRect{0, 0, kEditorHeight, kEditorWidth},
       knobStripActive(loadBitmap(hInstance, resources::kKnobStripActiveBitmap)),
       knobStrip(loadBitmap(hInstance, resources::kKnobStripBitmap)),
@@ -53,9 +61,8 @@ SynthEditor::SynthEditor(AudioEffect *effect)
       posMarkMask(loadBitmap(hInstance, resources::kPositionMarkerMaskBitmap)),
       targetMarkImage(loadBitmap(hInstance, resources::kTargetMarkerImageBitmap)),
       targetMarkMask(loadBitmap(hInstance, resources::kTargetMarkerMaskBitmap)) {
-    effect->setEditor(this);
     activeKnob = kNoKnob;
-    padHeld.store(0, std::memory_order_relaxed);
+    state.setPadHeld(false);
 }
 
 SynthEditor::~SynthEditor() {
@@ -63,10 +70,6 @@ SynthEditor::~SynthEditor() {
     for (HBITMAP bitmap : {knobStripActive, knobStrip, posMarkImage, posMarkMask, targetMarkImage, targetMarkMask}) {
         if (bitmap != nullptr) DeleteObject(bitmap);
     }
-}
-
-SynthEffect &SynthEditor::synth() const {
-    return *static_cast<SynthEffect *>(effect);
 }
 
 std::int32_t SynthEditor::getRect(ERect **rect) {
@@ -82,6 +85,10 @@ std::int32_t SynthEditor::open(void *window) {
 
 void SynthEditor::close() {
     CloseWindow();
+}
+
+void SynthEditor::idle() {
+    if (state.takeRedrawRequest()) update();
 }
 
 void SynthEditor::update() {
@@ -106,10 +113,8 @@ void SynthEditor::WinPaint() {
         drawKnob(sourceDC, activeKnob);
     }
 
-    const ParameterBlock &parameters = synth().parameters();
     drawMarker(sourceDC, targetMarkMask, targetMarkImage, kTargetMarkerSize, parameters.get(kAmpTarg),
                parameters.get(kFrqTarg));
-    const VoiceState &voice = synth().voice();
     drawMarker(sourceDC, posMarkMask, posMarkImage, kPositionMarkerSize, voice.ampPos.load(std::memory_order_relaxed),
                voice.freqPos.load(std::memory_order_relaxed));
 
@@ -120,7 +125,7 @@ void SynthEditor::WinPaint() {
 
 void SynthEditor::drawKnob(HDC sourceDC, int knob) {
     const Knob &place = kKnobs[static_cast<std::size_t>(knob)];
-    const int frame = knobFrame(synth().parameters().get(place.parameter));
+    const int frame = knobFrame(parameters.get(place.parameter));
     BitBlt(bufferDC, place.left, kKnobTop, kKnobSize, kKnobSize, sourceDC, kKnobSize * frame, 0, SRCCOPY);
 }
 
@@ -141,29 +146,27 @@ void SynthEditor::drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size
 // The editor stores the targets itself; setParameter only passes them on, and pad gestures are
 // never reported to the host as automation.
 void SynthEditor::updatePad(int x, int y) {
-    ParameterBlock &parameters = synth().parameters();
     const auto loudness = static_cast<float>((x - kPadLeft) / static_cast<double>(kPadWidth));
     parameters.set(kAmpTarg, loudness);
     const auto pitch = static_cast<float>((y - kPadTop) / static_cast<double>(kPadHeight));
     parameters.set(kFrqTarg, pitch);
-    effect->setParameter(kFrqTarg, pitch);
-    effect->setParameter(kAmpTarg, loudness);
+    changes.setParameter(kFrqTarg, pitch);
+    changes.setParameter(kAmpTarg, loudness);
 }
 
 // One step per move message whatever the distance: down lowers the value, up or level raises it.
 void SynthEditor::stepKnob(int y) {
     const ParameterIndex parameter = kKnobs[static_cast<std::size_t>(activeKnob)].parameter;
-    ParameterBlock &parameters = synth().parameters();
     const float step = y > lastMouseY ? -kKnobStep : kKnobStep;
     const float value = limitTo(static_cast<float>(static_cast<double>(parameters.get(parameter)) + step), 0.0f, 1.0f);
     parameters.set(parameter, value);
-    effect->setParameterAutomated(parameter, value);
+    changes.setParameterAutomated(parameter, value);
     lastMouseY = y;
 }
 
 void SynthEditor::MouseDown(HWND, int x, int y) {
     if (insidePad(x, y)) {
-        padHeld.store(1, std::memory_order_relaxed);
+        state.setPadHeld(true);
         updatePad(x, y);
     } else if (insideKnobRow(x, y)) {
         const int knob = knobAt(x);
@@ -175,13 +178,13 @@ void SynthEditor::MouseDown(HWND, int x, int y) {
 
 // A release ends whichever gesture was in progress, wherever the pointer is.
 void SynthEditor::MouseUp(HWND, int, int) {
-    padHeld.store(0, std::memory_order_relaxed);
+    state.setPadHeld(false);
     activeKnob = kNoKnob;
     postUpdate();
 }
 
 void SynthEditor::MouseMove(HWND, int x, int y) {
-    if (isPadHeld() && insidePad(x, y)) updatePad(x, y);
+    if (state.padHeld() && insidePad(x, y)) updatePad(x, y);
     if (activeKnob >= 0) stepKnob(y);
     postUpdate();
 }

@@ -1,36 +1,40 @@
 // The instrument's editor: a 297 x 394 bitmap skin with the XY pad, its two markers and five knobs.
 //
 // `SynthEditor` is at once the effect's VST 2 editor (the host opens, idles and closes it) and a
-// double-buffered child window. It changes the sound only through the effect's parameter block:
-// the pad writes the two targets and holds the voice while the button is down, the knobs step
-// their parameters and report each step to the host as automation.
+// double-buffered child window. It knows nothing of the effect's type: it is given the parameter
+// block, the voice positions it draws, the state it shares with the renderer and a way to change
+// parameters (plugin/editor_connection.h). The pad writes the two targets and holds the voice while
+// the button is down; the knobs step their parameters and report each step to the host as
+// automation.
 //
-// Threads: everything runs on the host's user-interface thread except `postUpdate`, which the audio
-// thread calls once per block, and `isPadHeld`, which the renderer reads once per block. Those two
-// meet the audio thread through single relaxed atomics; nothing locks.
+// Threads: everything runs on the host's user-interface thread except `postUpdate`, which any thread
+// may call. The pad hold and the redraw request meet the audio thread in `EditorState`, as single
+// relaxed atomics; nothing locks.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "plugin/audio_effect.h"
+#include "plugin/editor_connection.h"
 #include "window/app_window.h"
 
 namespace quorvane {
 
-class SynthEffect;
-
 class SynthEditor : public AEffEditor, public AppWindow {
 public:
-    explicit SynthEditor(AudioEffect *effect);
+    SynthEditor(AudioEffect *effect, const EditorConnection &connection);
     ~SynthEditor() override;
 
     // User-interface thread.
     std::int32_t getRect(ERect **rect) override;
     std::int32_t open(void *window) override;
     void close() override;
+    // Composes a frame if a redraw was requested since the last idle.
+    void idle() override;
     void update() override;
     virtual void redraw();
+    // Any thread.
+    void postUpdate() override { state.requestRedraw(); }
 
     // Composes one whole frame into the buffer and shows it; nothing while no window is open.
     void WinPaint() override;
@@ -38,20 +42,17 @@ public:
     void MouseUp(HWND window, int x, int y) override;
     void MouseMove(HWND window, int x, int y) override;
 
-    // Audio thread, once per block: while the pad is held the loudness target does not decay.
-    bool isPadHeld() const { return padHeld.load(std::memory_order_relaxed) != 0; }
-    // The knob being dragged, or -1.
-    std::int32_t draggedKnob() const { return activeKnob; }
-
 private:
-    SynthEffect &synth() const;
     void updatePad(int x, int y);
     void stepKnob(int y);
     void drawKnob(HDC sourceDC, int knob);
     void drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size, float across, float down);
 
+    ParameterBlock &parameters;
+    const VoiceState &voice;
+    EditorState &state;
+    ParameterChanges &changes;
     ERect editRect;
-    std::atomic<std::uint8_t> padHeld{0};
     std::int32_t activeKnob;
     std::int32_t lastMouseY = 0;
     HBITMAP knobStripActive;

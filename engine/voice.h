@@ -49,10 +49,17 @@ struct RenderTarget {
     OutputMode mode;
 };
 
-// Renders one block. `voiceHeld` is the editor's pad flag; a held note holds the voice too.
-// A frame count of 0 or less changes nothing.
+// Renders one block. `padHeld` is the editor's pad flag; a held note (`currentNote`) holds the
+// voice too. A frame count of 0 or less changes nothing.
 void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate, bool padHeld,
                  const RenderTarget &target);
+
+// The sample rates the voice can be rendered at. Far below them the springs' steps and the
+// oscillator's increment grow without bound (toward infinity below 1 Hz), and below a few hundred
+// hertz the phase can pass 2^24, where a float can no longer be wrapped by exact subtractions of
+// one cycle. Above them no host means a sample rate.
+inline constexpr float kLowestVoiceSampleRate = 1000.0f;
+inline constexpr float kHighestVoiceSampleRate = 1.0e7f;
 
 // The oscillator's step through the table for one sample at pitch position `freqPos`.
 float phaseIncrement(float freqPos, float sampleRate);

@@ -16,7 +16,7 @@ bool parseNumber(std::string_view text, Number &value) {
 }
 
 bool parseSampleRate(std::string_view text, int &rate) {
-    return parseNumber(text, rate) && rate >= kLowestSampleRate && rate <= kHighestSampleRate;
+    return parseNumber(text, rate) && rate >= kLowestRenderRate && rate <= kHighestRenderRate;
 }
 
 bool parseBlockSize(std::string_view text, std::int32_t &size) {
@@ -86,8 +86,8 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
             value = argv[++i];
         }
         if (name == "--rate" && !parseSampleRate(value, options.sampleRate)) {
-            error = "--rate must be a whole number of hertz from " + std::to_string(kLowestSampleRate) + " to " +
-                    std::to_string(kHighestSampleRate) + ", not " + quoted(value);
+            error = "--rate must be a whole number of hertz from " + std::to_string(kLowestRenderRate) + " to " +
+                    std::to_string(kHighestRenderRate) + ", not " + quoted(value);
             return false;
         }
         if (name == "--block" && !parseBlockSize(value, options.blockSize)) {
@@ -135,7 +135,7 @@ std::string usageText() {
            "32-bit float WAV file, one channel per plug-in output.\n"
            "\n"
            "  --rate HZ        sample rate, " +
-           std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) +
+           std::to_string(kLowestRenderRate) + " to " + std::to_string(kHighestRenderRate) +
            " (default 44100)\n"
            "  --block N        frames per render call, 1 to " +
            std::to_string(kLargestBlockSize) +

@@ -27,8 +27,10 @@ struct CommandOptions {
     bool help = false;
 };
 
-inline constexpr int kLowestSampleRate = 1000;
-inline constexpr int kHighestSampleRate = 768000;
+// The rates the command renders at, from 1 kHz to the highest any audio interface offers. The host
+// plays any plug-in, so this is its own choice: a plug-in may still ignore some of these rates.
+inline constexpr int kLowestRenderRate = 1000;
+inline constexpr int kHighestRenderRate = 768000;
 inline constexpr std::int32_t kLargestBlockSize = 65536;
 inline constexpr double kLongestTailSeconds = 3600.0;
 

@@ -1,14 +1,9 @@
 #include "plugin/audio_effect.h"
 
+#include <cmath>
+
 namespace quorvane {
 namespace {
-
-// Rates outside this range are no sample rate a host can mean. Far below it the springs' steps
-// and the oscillator's increment grow without bound (toward infinity below 1 Hz), and below a few
-// hundred hertz the phase can pass 2^24, where a float can no longer be wrapped by exact
-// subtractions of one cycle.
-constexpr float kLowestSampleRate = 1000.0f;
-constexpr float kHighestSampleRate = 1.0e7f;
 
 AudioEffect *effectOf(AEffect *record) {
     return record != nullptr ? static_cast<AudioEffect *>(record->object) : nullptr;
@@ -100,9 +95,8 @@ void AudioEffect::canProcessReplacing(bool state) {
 }
 
 void AudioEffect::setSampleRate(float rate) {
-    // A host that sends zero, a negative rate or not-a-number keeps the last good rate: nothing
-    // it sends may put a non-finite sample into its buffers.
-    if (rate >= kLowestSampleRate && rate <= kHighestSampleRate) sampleRate.store(rate, std::memory_order_relaxed);
+    // A host that sends zero, a negative rate, infinity or not-a-number keeps the last good rate.
+    if (rate > 0.0f && std::isfinite(rate)) sampleRate.store(rate, std::memory_order_relaxed);
 }
 
 void AudioEffect::setBlockSize(std::int32_t size) {

@@ -3,7 +3,6 @@
 #include <new>
 #include <string_view>
 
-#include "editor/synth_editor.h"
 #include "plugin/note_input.h"
 #include "plugin/parameter_text.h"
 
@@ -22,16 +21,17 @@ SynthEffect::SynthEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMa
     setUniqueID(kUniqueId);
     isSynth(true);
     wantEvents(1);
-    // The editor announces itself to the base class (and the host's flags) from its constructor.
-    // Without memory for it the instrument still plays, without an editor.
-    synthEditor_ = new (std::nothrow) SynthEditor(this);
+    // Without memory for the editor the instrument still plays, and the host sees no editor flag.
+    setEditor(createSynthEditor(this, {parameters_, voice_, editorState_, *this}));
     suspend();
 }
 
-// The base class deletes the editor after this object's members are gone; its window goes first,
-// while the parameters and the voice it draws still exist.
+// The editor goes first, while the parameters, the voice and the state it was given still exist;
+// the base class, which would delete it after them, then finds none.
 SynthEffect::~SynthEffect() {
-    if (synthEditor_ != nullptr) synthEditor_->close();
+    AEffEditor *ownEditor = editor;
+    setEditor(nullptr);
+    delete ownEditor;
 }
 
 void SynthEffect::setParameter(std::int32_t index, float value) {
@@ -41,15 +41,15 @@ void SynthEffect::setParameter(std::int32_t index, float value) {
     // as not-a-number.
     const auto parameter = static_cast<ParameterIndex>(index);
     parameters_.set(parameter, limitTo(value, 0.0f, kParameters[parameter].upperLimit));
-    if (editor != nullptr) editor->postUpdate();
+    editorState_.requestRedraw();
+}
+
+void SynthEffect::setParameterAutomated(std::int32_t index, float value) {
+    AudioEffectX::setParameterAutomated(index, value);
 }
 
 float SynthEffect::getParameter(std::int32_t index) {
     return isParameterIndex(index) ? parameters_.get(static_cast<ParameterIndex>(index)) : 0.0f;
-}
-
-bool SynthEffect::padHeld() const {
-    return synthEditor_ != nullptr && synthEditor_->isPadHeld();
 }
 
 void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode mode) {
@@ -59,7 +59,7 @@ void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode 
         target.right = outputs[1];
     }
     renderBlock(parameters_, voice_, sineTable_, getSampleRate(), padHeld(), target);
-    if (editor != nullptr) editor->postUpdate();
+    editorState_.requestRedraw();
 }
 
 void SynthEffect::process(float **, float **outputs, std::int32_t sampleFrames) {
@@ -80,6 +80,10 @@ void SynthEffect::getParameterDisplay(std::int32_t index, char *text) {
 
 void SynthEffect::getParameterName(std::int32_t index, char *text) {
     if (isParameterIndex(index)) copyText(text, kParameters[index].name, vst2::kParameterTextLength);
+}
+
+void SynthEffect::setSampleRate(float rate) {
+    if (rate >= kLowestVoiceSampleRate && rate <= kHighestVoiceSampleRate) AudioEffectX::setSampleRate(rate);
 }
 
 void SynthEffect::suspend() {}

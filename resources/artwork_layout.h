@@ -1,36 +1,13 @@
 // The seven bitmaps of the editor and the places on the skin that drawing and hit testing rely on.
-// The generator paints to these numbers and the tests check the pictures against them.
+// The generator paints to these numbers and the tests check the pictures against them. The ids
+// and files come from resources/artwork.table.
 #pragma once
 
 #include <array>
 
+#include "resources/artwork_ids.h"
+
 namespace quorvane::resources {
-
-enum BitmapId : int {
-    kSkinBitmap = 101,
-    kKnobStripActiveBitmap = 125,
-    kKnobStripBitmap = 126,
-    kPositionMarkerImageBitmap = 127,
-    kPositionMarkerMaskBitmap = 128,
-    kTargetMarkerImageBitmap = 129,
-    kTargetMarkerMaskBitmap = 130,
-};
-
-struct ArtworkFile {
-    BitmapId id;
-    const char *fileName;  // in resources/artwork/
-};
-
-// The order of the module's resource script.
-inline constexpr std::array<ArtworkFile, 7> kArtworkFiles{{
-    {kSkinBitmap, "skin.bmp"},
-    {kKnobStripActiveBitmap, "knob_strip_active.bmp"},
-    {kKnobStripBitmap, "knob_strip.bmp"},
-    {kPositionMarkerImageBitmap, "position_marker_image.bmp"},
-    {kPositionMarkerMaskBitmap, "position_marker_mask.bmp"},
-    {kTargetMarkerImageBitmap, "target_marker_image.bmp"},
-    {kTargetMarkerMaskBitmap, "target_marker_mask.bmp"},
-}};
 
 struct PixelRect {
     int left, top, width, height;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "resources/generator/artwork.h"
+#include "resources/generator/opening_frame.h"
 #include "resources/generator/preview.h"
 
 namespace {

@@ -79,11 +79,12 @@ TEST(CommittedArtwork, ModuleEmbedsEachFileWithoutItsFileHeader) {
     }
 }
 
-// The Windows build compiles quorvane.rc; reading it here catches a mismatch on any machine.
-TEST(CommittedArtwork, ResourceScriptListsTheSameSevenBitmapsInBritishEnglish) {
-    std::ifstream script(kResourcesDir / "quorvane.rc");
+// The Windows build compiles the resource script made from the artwork table; it is made on every
+// machine, so reading it here catches a fault of that step anywhere.
+TEST(CommittedArtwork, ResourceScriptListsTheSevenCommittedBitmapsInBritishEnglish) {
+    std::ifstream script(QUORVANE_RESOURCE_SCRIPT);
     ASSERT_TRUE(script);
-    const std::regex bitmapLine(R"re(^\s*(\d+)\s+BITMAP\s+"artwork/([^"]+)"\s*$)re");
+    const std::regex bitmapLine(R"re(^\s*(\d+)\s+BITMAP\s+"(.*)/([^"/]+)"\s*$)re");
     const std::regex languageLine(R"(^\s*LANGUAGE\s+(\d+)\s*,\s*(\d+)\s*$)");
     std::set<std::pair<int, std::string>> listed;
     std::string language;
@@ -93,7 +94,8 @@ TEST(CommittedArtwork, ResourceScriptListsTheSameSevenBitmapsInBritishEnglish) {
         std::smatch match;
         if (std::regex_match(line, match, bitmapLine)) {
             EXPECT_EQ(language, "9,2") << "bitmap " << match[1] << " before LANGUAGE 9, 2";
-            listed.emplace(std::stoi(match[1]), match[2]);
+            EXPECT_TRUE(fs::equivalent(fs::path(match[2].str()), kResourcesDir / "artwork")) << match[2];
+            listed.emplace(std::stoi(match[1]), match[3]);
         } else if (std::regex_match(line, match, languageLine)) {
             language = match[1].str() + "," + match[2].str();
         } else {

@@ -18,6 +18,7 @@ echo "== test linux"
 ctest --preset linux
 
 export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
+export QUORVANE_REFERENCE_EDITOR="$root/build/linux/editor-linux.pixels"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/wine-tests.sh win32 win64

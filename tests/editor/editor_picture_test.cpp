@@ -29,8 +29,8 @@ Frame sceneOnThisBuild() {
     editor.dispatch(vst2::effMainsChanged, 0, 1);
 
     const double rate = scene::kSampleRate;
-    const std::int64_t total = host::frameAt(scene::kEndPulses / scene::kPulsesPerSecond, rate) +
-                               host::frameAt(scene::kTailSeconds, rate);
+    const std::int64_t total =
+        host::frameAt(scene::kEndPulses / scene::kPulsesPerSecond, rate) + host::frameAt(scene::kTailSeconds, rate);
     std::vector<float> left(scene::kBlockSize), right(scene::kBlockSize);
     float *outputs[2] = {left.data(), right.data()};
     host::EventList events;

@@ -66,10 +66,11 @@ protected:
 
     Finished host(const std::string &plugin, const std::string &png, std::vector<std::string> extra = {},
                   const std::string &display = "") {
-        std::vector<std::string> arguments{QUORVANE_HOST, plugin, midi_, (folder_ / "out.wav").string(),
-                                           "--quiet", "--editor-png", png};
+        std::vector<std::string> arguments{QUORVANE_HOST, plugin,         midi_, (folder_ / "out.wav").string(),
+                                           "--quiet",     "--editor-png", png};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return runToEnd(arguments, {{"DISPLAY", display.empty() ? display_.name() : display}}, std::chrono::seconds(60));
+        return runToEnd(arguments, {{"DISPLAY", display.empty() ? display_.name() : display}},
+                        std::chrono::seconds(60));
     }
 
     VirtualDisplay display_;
@@ -120,8 +121,9 @@ TEST_F(EditorPicture, QuorvanesEditorInTheSceneIsPicturedForTheWindowsBuildToMat
     const std::string dump = (buildFolder() / scene::kLinuxPictureDump).string();
     std::filesystem::remove(png);
     std::filesystem::remove(dump);
-    std::vector<std::string> extra{"--rate", std::to_string(scene::kSampleRate), "--block",
-                                   std::to_string(scene::kBlockSize), "--tail", std::to_string(scene::kTailSeconds)};
+    std::vector<std::string> extra{"--rate",  std::to_string(scene::kSampleRate),
+                                   "--block", std::to_string(scene::kBlockSize),
+                                   "--tail",  std::to_string(scene::kTailSeconds)};
     for (const scene::Setting &setting : scene::kSettings) {
         extra.push_back("--param");
         extra.push_back(std::string(kParameters[setting.index].name) + "=" + std::to_string(setting.value));

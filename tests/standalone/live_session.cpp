@@ -158,8 +158,8 @@ VirtualDisplay::~VirtualDisplay() {
     waitpid(pid_, &status, 0);
 }
 
-JackServer::JackServer(int sampleRate, int blockSize)
-    : name_("quorvane-test-" + std::to_string(getpid()) + "-" + std::to_string(sampleRate)) {
+JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag)
+    : name_("quorvane-test-" + std::to_string(getpid()) + "-" + tag) {
     const std::string log = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/jackd", "-n", name_, "-r", "-d", "dummy", "-r", std::to_string(sampleRate),
@@ -180,9 +180,18 @@ JackServer::JackServer(int sampleRate, int blockSize)
     }
 }
 
-JackServer::~JackServer() {
+void JackServer::stop() {
     server_->signal(SIGTERM);
     if (!server_->wait(5s)) server_->signal(SIGKILL);
+}
+
+JackServer::~JackServer() {
+    stop();
+    // A client that was still connected when its server ended leaves its semaphore behind.
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        if (entry.path().filename().string().find(name_) != std::string::npos) std::filesystem::remove(entry, ignored);
+    }
 }
 
 JackProbe::JackProbe(const std::string &serverName, double seconds) {

@@ -62,7 +62,9 @@ private:
 
 class JackServer {
 public:
-    explicit JackServer(int sampleRate, int blockSize);
+    JackServer(int sampleRate, int blockSize, const std::string &tag = "main");
+    // Ends the server now, as its user would, under its clients' feet.
+    void stop();
     ~JackServer();
     const std::string &name() const { return name_; }
     bool ready() const { return ready_; }

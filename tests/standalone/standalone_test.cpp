@@ -295,5 +295,28 @@ TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 
+TEST_F(Standalone, ListShowsTheServersPorts) {
+    const Finished finished = runToEnd({QUORVANE_STANDALONE, "--list"}, environment());
+    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_NE(finished.output.find("JACK (server at 48000 Hz, 256 frames a block)"), std::string::npos)
+        << finished.output;
+    EXPECT_NE(finished.output.find("    system:playback_1\n"), std::string::npos) << finished.output;
+}
+
+TEST_F(Standalone, AServerThatGoesAwayEndsItWithOneLineKeepingTheSettings) {
+    JackServer doomed(kServerRate, kServerBlock, "doomed");
+    ASSERT_TRUE(doomed.ready());
+    auto environment = this->environment();
+    environment["JACK_DEFAULT_SERVER"] = doomed.name();
+    ChildProcess standalone({QUORVANE_STANDALONE}, environment, (config_ / "doomed.txt").string());
+    ASSERT_NE(input_->findWindow("Quorvane", 20s), 0u) << standalone.output();
+    doomed.stop();
+    const auto code = standalone.wait(10s);
+    ASSERT_TRUE(code.has_value()) << "still running after its server went away";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(standalone.output(), "quorvane: the JACK server stopped\n");
+    EXPECT_EQ(savedSettings()[kFrqRate], 0.5f);
+}
+
 }  // namespace
 }  // namespace quorvane::standalone::testing

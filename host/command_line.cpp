@@ -27,6 +27,10 @@ bool parseTail(std::string_view text, double &seconds) {
     return parseNumber(text, seconds) && std::isfinite(seconds) && seconds >= 0.0 && seconds <= kLongestTailSeconds;
 }
 
+bool parseMaxSeconds(std::string_view text, double &seconds) {
+    return parseNumber(text, seconds) && std::isfinite(seconds) && seconds >= 0.0 && seconds <= kLongestMaxSeconds;
+}
+
 bool parseParameter(std::string_view text, ParameterSetting &setting) {
     const std::size_t equals = text.rfind('=');
     if (equals == std::string_view::npos || equals == 0) return false;
@@ -74,7 +78,8 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
             value = argument.substr(equals + 1);
             hasValue = true;
         }
-        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--param" && name != "--editor-png") {
+        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--max-seconds" && name != "--param" &&
+            name != "--editor-png") {
             error = "unknown option " + quoted(argument) + " (see --help)";
             return false;
         }
@@ -100,6 +105,11 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
                     std::to_string(static_cast<int>(kLongestTailSeconds)) + ", not " + quoted(value);
             return false;
         }
+        if (name == "--max-seconds" && !parseMaxSeconds(value, options.maxSeconds)) {
+            error = "--max-seconds must be a number of seconds from 0 to " +
+                    std::to_string(static_cast<long long>(kLongestMaxSeconds)) + ", not " + quoted(value);
+            return false;
+        }
         if (name == "--editor-png") {
             if (value.empty()) {
                 error = "--editor-png needs a file name";
@@ -117,22 +127,43 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
         }
     }
     if (positional.size() != 3) {
-        error = "expected PLUGIN MIDI OUT.wav, got " + std::to_string(positional.size()) + " file argument" +
+        error = "expected PLUGIN MIDI OUT, got " + std::to_string(positional.size()) + " file argument" +
                 (positional.size() == 1 ? "" : "s") + " (see --help)";
         return false;
     }
     options.pluginPath = positional[0];
     options.midiPath = positional[1];
     options.outputPath = positional[2];
+    const std::optional<OutputFormat> format = outputFormatForPath(options.outputPath);
+    if (!format) {
+        error = "cannot write " + options.outputPath + ": the name must end in " + acceptedExtensions() +
+                ", which choose the file's format";
+        return false;
+    }
+    options.outputFormat = *format;
     return true;
 }
 
 std::string usageText() {
-    return "usage: quorvane-host PLUGIN MIDI OUT.wav [--rate HZ] [--block N] [--tail SECONDS]\n"
-           "                     [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE] [--quiet]\n"
+    return "usage: quorvane-host PLUGIN MIDI OUT [--rate HZ] [--block N] [--tail SECONDS]\n"
+           "                     [--max-seconds S] [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE]\n"
+           "                     [--quiet]\n"
            "\n"
-           "Plays a Standard MIDI File through a VST 2 plug-in and writes what it renders to a\n"
-           "32-bit float WAV file, one channel per plug-in output.\n"
+           "Plays a Standard MIDI File through a VST 2 plug-in and writes what it renders to an\n"
+           "audio file, one channel per plug-in output. The extension of OUT, in any letter case,\n"
+           "chooses the file's format:\n"
+           "\n"
+           "  .wav          32-bit float WAV, or RF64 when the render passes 4 GiB\n"
+           "  .rf64         32-bit float RF64\n"
+           "  .w64          32-bit float Sony Wave64\n"
+           "  .aiff, .aif   32-bit float AIFF-C, up to 2 GiB\n"
+           "  .flac         24-bit FLAC, up to 8 channels and 655350 Hz; samples beyond full\n"
+           "                scale are clipped to it and counted in the summary, and samples that\n"
+           "                are not finite numbers are written as silence\n"
+           "\n"
+           "OUT appears only once it is complete. It may replace a regular file (through a symbolic\n"
+           "link, the file the link names), never a directory, a device, a FIFO or a socket. A render\n"
+           "that takes more than a second shows its progress on stderr when that is a terminal.\n"
            "\n"
            "  --rate HZ        sample rate, " +
            std::to_string(kLowestRenderRate) + " to " + std::to_string(kHighestRenderRate) +
@@ -141,11 +172,13 @@ std::string usageText() {
            std::to_string(kLargestBlockSize) +
            " (default 512)\n"
            "  --tail SECONDS   time rendered after the end of the MIDI file (default 2)\n"
+           "  --max-seconds S  refuses, before writing anything, a render longer than S seconds,\n"
+           "                   the MIDI file and the tail together (default 3600)\n"
            "  --param P=V      sets parameter P (an index or a name) to V, from 0 to 1, before\n"
            "                   playing; may be given more than once\n"
            "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"
            "                   and writes a picture of it to FILE (PNG)\n"
-           "  --quiet          prints only the summary line\n";
+           "  --quiet          prints only the summary line, and no progress\n";
 }
 
 }  // namespace quorvane::host

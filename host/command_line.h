@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/output_format.h"
+
 namespace quorvane::host {
 
 struct ParameterSetting {
@@ -17,9 +19,12 @@ struct CommandOptions {
     std::string pluginPath;
     std::string midiPath;
     std::string outputPath;
+    OutputFormat outputFormat = OutputFormat::Wav;
     int sampleRate = 44100;
     std::int32_t blockSize = 512;
     double tailSeconds = 2.0;
+    // The longest render accepted, the MIDI file's length and the tail together.
+    double maxSeconds = 3600.0;
     std::vector<ParameterSetting> parameters;
     // Where to write a picture of the plug-in's editor after the render; empty for none.
     std::string editorPngPath;
@@ -33,6 +38,8 @@ inline constexpr int kLowestRenderRate = 1000;
 inline constexpr int kHighestRenderRate = 768000;
 inline constexpr std::int32_t kLargestBlockSize = 65536;
 inline constexpr double kLongestTailSeconds = 3600.0;
+// Far beyond any render, and small enough that a frame count of it never overflows.
+inline constexpr double kLongestMaxSeconds = 1.0e9;
 
 // Returns false with `error` set to one line when the arguments are unusable.
 bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options, std::string &error);

@@ -1,7 +1,8 @@
-// quorvane-host: plays a Standard MIDI File through a VST 2 plug-in into a WAV file.
+// quorvane-host: plays a Standard MIDI File through a VST 2 plug-in into an audio file.
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,14 +10,15 @@
 #include <cstring>
 #include <string>
 
+#include "host/audio_file.h"
 #include "host/block_renderer.h"
 #include "host/command_line.h"
 #include "host/editor_window.h"
 #include "host/midi_file.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_module.h"
+#include "host/render_progress.h"
 #include "host/report.h"
-#include "host/wav_file.h"
 
 namespace {
 
@@ -92,6 +94,10 @@ int run(const CommandOptions &options) {
     std::string error;
     MidiSequence sequence;
     if (!readMidiFile(options.midiPath, sequence, error)) return fail(kRunError, error);
+    // Checked in seconds before any frame count is made of it: a file can ask for any length.
+    const double seconds = std::max(sequence.lengthSeconds, 0.0) + options.tailSeconds;
+    if (!(seconds <= options.maxSeconds)) return fail(kRunError, tooLongMessage(seconds, options.maxSeconds));
+    const std::int64_t frames = renderLength(sequence, options.sampleRate, options.tailSeconds);
 
     auto module = PluginModule::load(options.pluginPath, error);
     if (module == nullptr) return fail(kRunError, error);
@@ -109,7 +115,8 @@ int run(const CommandOptions &options) {
         instance->setParameter(index, setting.value);
     }
 
-    auto output = WavFile::create(options.outputPath, options.sampleRate, channels, error);
+    auto output =
+        AudioFile::create(options.outputPath, options.outputFormat, options.sampleRate, channels, frames, error);
     if (output == nullptr) return fail(kRunError, error);
     watchForInterruption(output->temporaryPath());
 
@@ -118,16 +125,18 @@ int run(const CommandOptions &options) {
         printParameters(stdout, *instance);
     }
 
+    RenderProgress progress(!options.quiet && isatty(STDERR_FILENO) ? stderr : nullptr, frames, options.sampleRate);
     instance->resume();
-    const std::int64_t frames = renderLength(sequence, options.sampleRate, options.tailSeconds);
     RenderResult result;
     const bool rendered = renderSequence(
         *instance, sequence, frames,
-        [&output](const float *const *buffers, std::int32_t count, std::string &writeError) {
+        [&output, &progress](const float *const *buffers, std::int32_t count, std::string &writeError) {
+            progress.advance(count);
             return output->write(buffers, count, writeError);
         },
         result, error);
     instance->suspend();
+    progress.finish();
     if (!rendered || !output->commit(error)) {
         output.reset();
         stopWatching();
@@ -136,7 +145,9 @@ int run(const CommandOptions &options) {
     stopWatching();
 
     if (!options.quiet) printHostRequests(stdout, *instance);
-    std::printf("%s\n", summaryLine(options.outputPath, result, options.sampleRate, channels).c_str());
+    std::printf(
+        "%s\n",
+        summaryLine(options.outputPath, result, options.sampleRate, channels, output->clippedSamples()).c_str());
     if (!options.editorPngPath.empty() && !writeEditorPicture(*instance, options.editorPngPath, error)) {
         return fail(kRunError, error);
     }

@@ -133,7 +133,8 @@ void printHostRequests(std::FILE *out, const PluginInstance &instance) {
                  instance.automations().size());
 }
 
-std::string summaryLine(const std::string &outputPath, const RenderResult &result, int sampleRate, int channels) {
+std::string summaryLine(const std::string &outputPath, const RenderResult &result, int sampleRate, int channels,
+                        std::int64_t clippedSamples) {
     const double seconds = static_cast<double>(result.frames) / sampleRate;
     const auto peak = static_cast<double>(result.peak);
     const std::string level =
@@ -145,6 +146,9 @@ std::string summaryLine(const std::string &outputPath, const RenderResult &resul
                                  level.c_str(), speed >= 100.0 ? 0 : 1, speed);
     if (result.nonFiniteSamples > 0) {
         line += formatted(", %lld non-finite samples", static_cast<long long>(result.nonFiniteSamples));
+    }
+    if (clippedSamples > 0) {
+        line += formatted(", %lld samples clipped to full scale", static_cast<long long>(clippedSamples));
     }
     return line;
 }

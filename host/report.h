@@ -18,7 +18,9 @@ void printParameters(std::FILE *out, PluginInstance &instance);
 // Automation and MIDI requests the plug-in made while it was loaded and played.
 void printHostRequests(std::FILE *out, const PluginInstance &instance);
 
-// The one line that ends every successful run: length, peak and speed.
-std::string summaryLine(const std::string &outputPath, const RenderResult &result, int sampleRate, int channels);
+// The one line that ends every successful run: length, peak and speed, and the samples that the
+// file's format could not hold.
+std::string summaryLine(const std::string &outputPath, const RenderResult &result, int sampleRate, int channels,
+                        std::int64_t clippedSamples);
 
 }  // namespace quorvane::host

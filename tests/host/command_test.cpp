@@ -1,9 +1,13 @@
 // quorvane-host run as a program: its failures, its scheduling, and a real render.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -75,6 +79,11 @@ private:
         writeBytes(paths_["notmodule"], "not a shared object\n");
         paths_["folder"] = directory_.file("folder.mid");
         std::filesystem::create_directory(paths_["folder"]);
+        paths_["folderwav"] = directory_.file("folder.wav");
+        std::filesystem::create_directory(paths_["folderwav"]);
+        // The longest time one delta can hold, 0x0FFFFFFF pulses: over three days at this tempo.
+        paths_["longdelta"] = directory_.file("longdelta.mid");
+        writeMidiFile(paths_["longdelta"], 480, {{{0, tempoEvent(500000)}}}, 0x0FFFFFFF);
     }
 
     TemporaryDirectory directory_;
@@ -169,9 +178,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{quorvane}", "{good}", "{outdir}/absent/out.wav"},
                     1,
                     "cannot write {outdir}/absent/out.wav: No such file or directory"},
-        FailureCase{
-            "OutputIsADirectory", {"{quorvane}", "{good}", "{outdir}"}, 1, "cannot write {outdir}: is a directory"},
-        FailureCase{"TooFewFiles", {"{quorvane}", "{good}"}, 2, "expected PLUGIN MIDI OUT.wav, got 2 file arguments"},
+        FailureCase{"OutputIsADirectory",
+                    {"{quorvane}", "{good}", "{folderwav}"},
+                    1,
+                    "cannot write {folderwav}: is a directory"},
+        FailureCase{"OutputOfUnknownFormat",
+                    {"{quorvane}", "{good}", "{outdir}/out.mp3"},
+                    2,
+                    "cannot write {outdir}/out.mp3: the name must end in .wav, .flac, .aiff, .aif, .w64 or .rf64, "
+                    "which choose the file's format"},
+        FailureCase{"OutputWithoutExtension",
+                    {"{quorvane}", "{good}", "{outdir}/out"},
+                    2,
+                    "cannot write {outdir}/out: the name must end in "},
+        FailureCase{"RenderLongerThanTheDefaultLimit", goodWith({"--tail", "3600"}), 1,
+                    "the render would last 1 h 0 min (3601.0 s), longer than --max-seconds allows (3600 s)\n"},
+        FailureCase{"RenderOfOneLongDelta",
+                    {"{quorvane}", "{longdelta}", "{out}"},
+                    1,
+                    "the render would last 3 days 6 h (279622.3 s), longer than --max-seconds allows (3600 s)\n"},
+        FailureCase{"RenderLongerThanAGivenLimit", goodWith({"--max-seconds=2.5"}), 1,
+                    "the render would last 3.0 s, longer than --max-seconds allows (2.5 s)\n"},
+        FailureCase{"MaxSecondsNegative", goodWith({"--max-seconds", "-1"}), 2, "--max-seconds must be a number"},
+        FailureCase{"MaxSecondsNotANumber", goodWith({"--max-seconds", "nan"}), 2, "--max-seconds must be a number"},
+        FailureCase{"MaxSecondsTooLarge", goodWith({"--max-seconds", "1e10"}), 2, "--max-seconds must be a number"},
+        FailureCase{"TooFewFiles", {"{quorvane}", "{good}"}, 2, "expected PLUGIN MIDI OUT, got 2 file arguments"},
         FailureCase{"UnknownOption", goodWith({"--loud"}), 2, "unknown option '--loud'"},
         FailureCase{"RateNotANumber", goodWith({"--rate", "fast"}), 2, "--rate must be a whole number"},
         FailureCase{"RateFractional", goodWith({"--rate=44100.5"}), 2, "--rate must be a whole number"},
@@ -257,6 +288,111 @@ TEST(Command, QuietPrintsOnlyTheSummaryAndReplacesAnExistingFile) {
     WavContents wav;
     ASSERT_TRUE(readOutput(out, wav));
     EXPECT_EQ(wav.frames, 44100);
+}
+
+TEST(Command, WritesANameOfTheLongestLegalLengthInTheFormatItsExtensionNames) {
+    TemporaryDirectory output;
+    const std::string name = std::string(250, 'n') + ".FLAC";
+    const CommandResult result = runHost(
+        {Fixtures::get().path("quorvane"), Fixtures::get().path("good"), output.file(name), "--quiet", "--tail=0"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(output.entries(), std::vector<std::string>{name});
+    WavContents flac;
+    ASSERT_TRUE(readWav(output.file(name), flac));
+    EXPECT_EQ(flac.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    EXPECT_EQ(flac.channels, 2);
+    EXPECT_EQ(flac.frames, 44100);
+}
+
+mode_t kindOf(const std::string &path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+TEST(Command, RefusesADeviceOrAFifoAndLeavesItAsItIs) {
+    TemporaryDirectory output;
+    const std::string fifo = output.file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const std::string device = output.file("null.wav");
+    std::filesystem::create_symlink("/dev/null", device);
+    for (const auto &[target, reason] : {std::pair{fifo, "is a FIFO"}, std::pair{device, "is a character device"}}) {
+        const CommandResult result = runHost({Fixtures::get().path("quorvane"), Fixtures::get().path("good"), target});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "quorvane-host: cannot write " + target + ": " + reason + "\n");
+    }
+    EXPECT_EQ(kindOf(fifo), S_IFIFO);
+    EXPECT_EQ(kindOf("/dev/null"), S_IFCHR);
+    EXPECT_EQ(output.entries(), (std::vector<std::string>{"null.wav", "pipe.wav"}));
+}
+
+// Fifteen seconds in blocks of a tenth of a second, each of which takes the plug-in 10 ms.
+std::vector<std::string> slowRender(const std::string &out, const std::vector<std::string> &options = {}) {
+    std::vector<std::string> arguments{moduleNextToExecutable("slow_recorder_fixture"), Fixtures::get().path("good"),
+                                       out, "--block=4410", "--tail=14"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
+}
+
+std::vector<std::string> split(const std::string &text, char separator) {
+    std::vector<std::string> parts{""};
+    for (char c : text) {
+        if (c == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+TEST(Command, ShowsTheProgressOfASlowRenderOnATerminalAndClearsIt) {
+    TemporaryDirectory output;
+    const CommandResult result = runHost(slowRender(output.file("out.wav")), StandardError::Terminal);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    // "\r" and a line, as often as it is shown; then "\r", spaces over the longest, "\r".
+    const std::vector<std::string> lines = split(result.standardError, '\r');
+    ASSERT_GE(lines.size(), 4u) << result.standardError;
+    EXPECT_EQ(lines.front(), "");
+    EXPECT_EQ(lines.back(), "");
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].starts_with("rendering ")) << lines[i];
+        EXPECT_NE(lines[i].find(" s of 15.0 s, "), std::string::npos) << lines[i];
+        longest = std::max(longest, lines[i].find_last_not_of(' ') + 1);
+    }
+    const std::string &blank = lines[lines.size() - 2];
+    EXPECT_EQ(blank, std::string(std::max(blank.size(), longest), ' '));
+}
+
+TEST(Command, ShowsNoProgressWhenQuiet) {
+    TemporaryDirectory output;
+    const CommandResult result = runHost(slowRender(output.file("out.wav"), {"--quiet"}), StandardError::Terminal);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+}
+
+TEST(Command, ShowsNoProgressWhenStandardErrorIsNoTerminal) {
+    TemporaryDirectory output;
+    const CommandResult result = runHost(slowRender(output.file("out.wav")));
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+}
+
+TEST(Command, AnInterruptedRenderLeavesNoFile) {
+    TemporaryDirectory output;
+    const pid_t host = startHost(slowRender(output.file("out.wav")));
+    ASSERT_GT(host, 0);
+    for (int wait = 0; wait < 500 && output.entries().empty(); ++wait) usleep(10000);
+    const std::vector<std::string> during = output.entries();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(during[0].starts_with(".quorvane-")) << during[0];
+    // Well into the render, after the command has begun watching for signals.
+    usleep(200000);
+    kill(host, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(output.entries(), std::vector<std::string>{});
 }
 
 // A two-track file: tempo 120 with a tempo change to 240 at beat 2 in the first track, channel

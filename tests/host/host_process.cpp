@@ -1,11 +1,13 @@
 #include "tests/host/host_process.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,31 +15,77 @@
 
 namespace quorvane::host::testing {
 
-CommandResult runHost(const std::vector<std::string> &arguments) {
-    TemporaryDirectory capture;
-    const std::string outPath = capture.file("stdout");
-    const std::string errPath = capture.file("stderr");
+namespace {
 
+std::vector<std::string> commandLine(const std::vector<std::string> &arguments) {
     std::vector<std::string> words{QUORVANE_HOST_COMMAND};
     words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+[[noreturn]] void execute(std::vector<std::string> words) {
     std::vector<char *> argv;
     for (std::string &word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Everything the terminal's far end receives, until the command's side is closed.
+std::string drain(int terminal) {
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count > 0) {
+            received.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            return received;
+        }
+    }
+}
+
+}  // namespace
+
+CommandResult runHost(const std::vector<std::string> &arguments, StandardError standardError) {
+    TemporaryDirectory capture;
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+    int terminal = -1;
+    int commandSide = -1;
+    if (standardError == StandardError::Terminal && openpty(&terminal, &commandSide, nullptr, nullptr, nullptr) != 0) {
+        return {};
+    }
 
     CommandResult result;
     const pid_t child = fork();
     if (child == 0) {
+        if (terminal >= 0) close(terminal);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = commandSide >= 0 ? commandSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execute(commandLine(arguments));
+    }
+    if (terminal >= 0) {
+        close(commandSide);
+        result.standardError = drain(terminal);
+        close(terminal);
     }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     result.standardOutput = readBytes(outPath);
-    result.standardError = readBytes(errPath);
+    if (terminal < 0) result.standardError = readBytes(errPath);
     return result;
+}
+
+int startHost(const std::vector<std::string> &arguments) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0 || dup2(nowhere, STDERR_FILENO) < 0) _exit(126);
+        execute(commandLine(arguments));
+    }
+    return child;
 }
 
 TemporaryDirectory::TemporaryDirectory() {

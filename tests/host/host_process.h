@@ -14,7 +14,14 @@ struct CommandResult {
     std::string standardError;
 };
 
-CommandResult runHost(const std::vector<std::string> &arguments);
+enum class StandardError { File, Terminal };
+
+// Runs the command to its end. Its stderr is a file, or the far end of a pseudo-terminal, as
+// when a person runs it; what it writes there is returned either way.
+CommandResult runHost(const std::vector<std::string> &arguments, StandardError standardError = StandardError::File);
+
+// Starts the command with its output thrown away, for a test that stops it; returns its id.
+int startHost(const std::vector<std::string> &arguments);
 
 // A fresh directory, removed with everything in it at the end of its scope.
 class TemporaryDirectory {

@@ -1,0 +1,32 @@
+// The audio file formats quorvane-host writes, chosen by the output file's extension.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvane::host {
+
+enum class OutputFormat {
+    // 32-bit float; RF64 when the file would pass the 4 GiB that a RIFF header can count.
+    Wav,
+    // 32-bit float RF64, whatever the length.
+    Rf64,
+    // 32-bit float Sony Wave64.
+    Wave64,
+    // 32-bit float AIFF-C.
+    Aiff,
+    // 24-bit integer FLAC, which has no float samples.
+    Flac,
+};
+
+// The format a file name's extension asks for, in any letter case; none for any other name.
+std::optional<OutputFormat> outputFormatForPath(std::string_view path);
+
+// The extensions accepted, for messages: ".wav, .flac, .aiff, .aif, .w64 or .rf64".
+std::string acceptedExtensions();
+
+// The format's usual name, for messages: "WAV", "AIFF-C", ...
+const char *formatName(OutputFormat format);
+
+}  // namespace quorvane::host

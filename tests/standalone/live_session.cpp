@@ -241,6 +241,15 @@ bool JackProbe::waitForPort(const std::string &name, std::chrono::milliseconds t
     return false;
 }
 
+bool JackProbe::waitForPortGone(const std::string &name, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (jack_port_by_name(client_, name.c_str()) != nullptr) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 void JackProbe::send(std::vector<unsigned char> message) {
     const std::uint32_t slot = queued_.load(std::memory_order_relaxed);
     Message &entry = queue_[slot % kQueue];

@@ -99,6 +99,8 @@ protected:
         standalone_->signal(SIGTERM);
         const auto code = standalone_->wait(10s);
         EXPECT_TRUE(code.has_value()) << "still running 10 s after SIGTERM";
+        // The next start must not meet this client's ports.
+        EXPECT_TRUE(probe_->waitForPortGone("Quorvane:out_left", 5s));
         return code.value_or(-1000);
     }
 
@@ -209,7 +211,7 @@ TEST_F(Standalone, SettingsAreRestoredAndSigtermEndsItPromptlyKeepingThem) {
     EXPECT_EQ(*code, 0);
     // Its own work on SIGTERM is well under a second; the margin is for a loaded machine.
     EXPECT_LT(took, 3s);
-    EXPECT_FALSE(probe_->waitForPort("Quorvane:out_left", 0ms)) << "the client is still there";
+    EXPECT_TRUE(probe_->waitForPortGone("Quorvane:out_left", 2s)) << "the client is still there";
     const SettingValues saved = savedSettings();
     // The pitch target is the note's; the knobs are as they were loaded.
     for (const ParameterIndex knob : {kFrqOSht, kFrqRate, kAmpDcy, kAmpOSht, kAmpRate}) {

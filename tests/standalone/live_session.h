@@ -87,6 +87,8 @@ public:
     bool connect(const std::string &from, const std::string &to) const;
     // Waits for a port of another client to appear.
     bool waitForPort(const std::string &name, std::chrono::milliseconds timeout) const;
+    // The ports `port` is connected to, ours among them.
+    std::vector<std::string> connections(const std::string &port) const;
     // Waits for it to go: the server drops a closed client's ports a moment after it closed.
     bool waitForPortGone(const std::string &name, std::chrono::milliseconds timeout) const;
     // Queued from the test's thread; sent at frame 0 of the next cycle.

@@ -142,6 +142,23 @@ protected:
 VirtualDisplay *Standalone::display_ = nullptr;
 JackServer *Standalone::server_ = nullptr;
 
+TEST_F(Standalone, ConnectsToTheFirstTwoPlaybackPortsUnlessToldNot) {
+    start();
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(probe_->connections("Quorvane:out_left"), (Names{"QuorvaneProbe:in_left", "system:playback_1"}));
+    EXPECT_EQ(probe_->connections("Quorvane:out_right"), (Names{"QuorvaneProbe:in_right", "system:playback_2"}));
+    EXPECT_EQ(stop(), 0);
+
+    start({"--no-connect"});
+    EXPECT_EQ(probe_->connections("Quorvane:out_left"), (Names{"QuorvaneProbe:in_left"}));
+    EXPECT_EQ(stop(), 0);
+
+    start({"--no-connect", "--device", "QuorvaneProbe"});
+    EXPECT_EQ(probe_->connections("Quorvane:out_left"), (Names{"QuorvaneProbe:in_left"}));
+    EXPECT_EQ(probe_->connections("Quorvane:out_right"), (Names{"QuorvaneProbe:in_right"}));
+    EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(Standalone, Note69SettlesAtItsPitchAtTheServersRate) {
     start();
     probe_->send({0x90, 69, 127});

@@ -5,9 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "tests/host/test_modules.h"
+
+// Every allocation through operator new in this test program is counted, so a test can see that
+// a stretch of code made none. The replacements pair malloc with free, which the compiler cannot
+// see through its inlined allocators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> allocationCount{0};
+}  // namespace
+
+void *operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void *memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void *memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace quorvane::standalone {
 namespace {
@@ -85,6 +108,24 @@ TEST(BlockPlayer, IsSilentUntilAPlugInIsAttachedAndDropsEventsPastItsList) {
     player.render(many.data(), deltas.data(), static_cast<std::uint32_t>(many.size()));
     EXPECT_EQ(many[BlockPlayer::kMaxEvents - 1], code(0x90, 1, 1));
     EXPECT_EQ(many[BlockPlayer::kMaxEvents], 0.0f);
+}
+
+TEST(BlockPlayer, ABlockAllocatesNothing) {
+    auto instance = instantiate(host::testing::kQuorvane, {48000.0, 256});
+    instance->resume();
+    BlockPlayer player;
+    player.attach(instance->effect(), 256);
+    std::vector<float> left(1024), right(1024);
+    const unsigned char on[] = {0x90, 69, 100};
+    const unsigned char off[] = {0x80, 69, 0};
+    const long before = ::allocationCount.load();
+    for (std::uint32_t block = 0; block < 200; ++block) {
+        player.beginBlock();
+        player.addMidi(block % 256, block % 2 == 0 ? on : off, 3);
+        player.addMidi(300, on, 3);
+        player.render(left.data(), right.data(), block % 3 == 0 ? 1024 : 256);
+    }
+    EXPECT_EQ(::allocationCount.load(), before);
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 // notes with wide leaps, some tied so that the pitch glides straight from one note to the next
 // and overshoots it, some detached so that the loudness falls away and swells again.
 //
-// Usage: quorvane-demo-phrase OUT.mid. The output depends on nothing but this file.
-// smf.h includes glib.h inside its extern "C" block, which C++ headers cannot stand; glib.h
-// goes first so that its own C++ guards are in place.
-#include <glib.h>
-#include <smf.h>
-
+// Usage: quorvane-demo-phrase OUT.mid. The output depends on nothing but this file and the MIDI
+// file writer in host/.
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "host/midi_file_writer.h"
 
 namespace {
 
@@ -31,15 +31,8 @@ const std::vector<Note> kPhrase{
     {16.0, 2.0, 76, 90}, {18.0, 1.0, 48, 120}, {19.0, 1.0, 84, 100}, {20.0, 2.0, 57, 110},
 };
 
-int pulses(double beats) {
-    return static_cast<int>(beats * kPulsesPerQuarter + 0.5);
-}
-
-bool addEvent(smf_track_t *track, int pulse, std::vector<unsigned char> bytes) {
-    smf_event_t *event = smf_event_new_from_pointer(bytes.data(), static_cast<int>(bytes.size()));
-    if (event == nullptr) return false;
-    smf_track_add_event_pulses(track, event, pulse);
-    return true;
+std::uint32_t pulses(double beats) {
+    return static_cast<std::uint32_t>(beats * kPulsesPerQuarter + 0.5);
 }
 
 }  // namespace
@@ -49,29 +42,27 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: quorvane-demo-phrase OUT.mid\n");
         return 2;
     }
-    smf_t *smf = smf_new();
-    if (smf == nullptr || smf_set_ppqn(smf, kPulsesPerQuarter) != 0) return 1;
-    smf_track_t *track = smf_track_new();
-    smf_add_track(smf, track);
-
+    using quorvane::host::MidiFileEvent;
     const unsigned tempo = kMicrosecondsPerQuarter;
-    bool ok = addEvent(track, 0,
-                       {0xFF, 0x51, 0x03, static_cast<unsigned char>(tempo >> 16),
-                        static_cast<unsigned char>(tempo >> 8), static_cast<unsigned char>(tempo)});
-    smf_event_t *name = smf_event_new_textual(0x03, "Quorvane demo phrase");
-    if (name == nullptr) return 1;
-    smf_track_add_event_pulses(track, name, 0);
+    const std::string name = "Quorvane demo phrase";
+    std::vector<unsigned char> nameEvent{0xFF, 0x03, static_cast<unsigned char>(name.size())};
+    nameEvent.insert(nameEvent.end(), name.begin(), name.end());
+    std::vector<MidiFileEvent> track{
+        {0,
+         {0xFF, 0x51, 0x03, static_cast<unsigned char>(tempo >> 16), static_cast<unsigned char>(tempo >> 8),
+          static_cast<unsigned char>(tempo)}},
+        {0, nameEvent},
+    };
     // Each note's release goes in before the next note's start at the same pulse, as a
     // sequencer writes a tie; the instrument holds the voice through it either way.
     for (const Note &note : kPhrase) {
         const auto number = static_cast<unsigned char>(note.number);
-        ok = ok && addEvent(track, pulses(note.startBeat), {0x90, number, static_cast<unsigned char>(note.velocity)});
-        ok = ok && addEvent(track, pulses(note.startBeat + note.lengthBeats), {0x80, number, 0x40});
+        track.push_back({pulses(note.startBeat), {0x90, number, static_cast<unsigned char>(note.velocity)}});
+        track.push_back({pulses(note.startBeat + note.lengthBeats), {0x80, number, 0x40}});
     }
-    ok = ok && smf_track_add_eot_pulses(track, pulses(kEndBeats)) == 0;
-    ok = ok && smf_save(smf, argv[1]) == 0;
-    smf_delete(smf);
-    if (!ok) {
+    const std::vector<unsigned char> file =
+        quorvane::host::midiFileBytes(kPulsesPerQuarter, {track}, pulses(kEndBeats));
+    if (!quorvane::host::writeBinaryFile(argv[1], file)) {
         std::fprintf(stderr, "quorvane-demo-phrase: cannot write %s\n", argv[1]);
         return 1;
     }

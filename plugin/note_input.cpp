@@ -1,7 +1,5 @@
 #include "plugin/note_input.h"
 
-#include <cstdint>
-
 namespace quorvane {
 namespace {
 
@@ -11,34 +9,78 @@ constexpr unsigned char kControlChange = 0xB0;
 // Channel mode message "poly mode on" is the only controller that releases the voice.
 constexpr unsigned char kReleaseController = 126;
 
-void applyNote(unsigned char status, unsigned char note, unsigned char velocity, ParameterBlock &parameters,
-               VoiceState &voice) {
-    if (status == kNoteOff) velocity = 0;
-    if (velocity != 0) {
-        parameters.set(kAmpTarg, static_cast<float>(velocity / 127.0));
+}  // namespace
+
+bool readNoteMessage(const unsigned char *midiData, NoteMessage &message) {
+    const auto status = static_cast<unsigned char>(midiData[0] & 0xF0);
+    if (status == kNoteOn || status == kNoteOff) {
+        const auto note = static_cast<std::uint8_t>(midiData[1] & 0x7F);
+        const auto velocity = static_cast<std::uint8_t>(status == kNoteOff ? 0 : midiData[2] & 0x7F);
+        message = {velocity != 0 ? NoteMessage::Kind::NoteOn : NoteMessage::Kind::NoteOff, note, velocity};
+        return true;
+    }
+    if (status == kControlChange && midiData[1] == kReleaseController) {
+        message = {NoteMessage::Kind::ReleaseAll, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+void applyNoteMessage(const NoteMessage &message, ParameterBlock &parameters, VoiceState &voice) {
+    switch (message.kind) {
+    case NoteMessage::Kind::NoteOn: {
+        parameters.set(kAmpTarg, static_cast<float>(message.velocity / 127.0));
         // Notes up to 21 (A0) all give the lowest pitch; notes above 117 reach past 1.
-        const float pitch = static_cast<float>((note - 21) / 96.0);
+        const float pitch = static_cast<float>((message.note - 21) / 96.0);
         parameters.set(kFrqTarg, pitch < 0.0f ? 0.0f : pitch);
-        voice.currentNote = note;
-    } else if (note == voice.currentNote) {
+        voice.currentNote = message.note;
+        break;
+    }
+    case NoteMessage::Kind::NoteOff:
+        if (message.note == voice.currentNote) voice.currentNote = VoiceState::kNoNote;
+        break;
+    case NoteMessage::Kind::ReleaseAll:
         voice.currentNote = VoiceState::kNoNote;
+        break;
     }
 }
 
-}  // namespace
-
-void applyNoteEvents(const vst2::VstEvents *events, ParameterBlock &parameters, VoiceState &voice) {
-    if (events == nullptr) return;
-    for (std::int32_t i = 0; i < events->numEvents; ++i) {
-        const vst2::VstEvent *event = events->events[i];
-        if (event == nullptr || event->type != vst2::kVstMidiType) continue;
-        const auto *midi = reinterpret_cast<const vst2::VstMidiEvent *>(event);
-        const auto status = static_cast<unsigned char>(midi->midiData[0] & 0xF0);
-        if (status == kNoteOn || status == kNoteOff) {
-            applyNote(status, midi->midiData[1] & 0x7F, midi->midiData[2] & 0x7F, parameters, voice);
-        } else if (status == kControlChange && midi->midiData[1] == kReleaseController) {
-            voice.currentNote = VoiceState::kNoNote;
+void NoteRun::add(const NoteMessage &message) {
+    any_ = true;
+    switch (message.kind) {
+    case NoteMessage::Kind::NoteOn:
+        hasNoteOn_ = true;
+        lastNoteOn_ = message;
+        lastNoteHeld_ = true;
+        break;
+    case NoteMessage::Kind::NoteOff:
+        if (hasNoteOn_) {
+            if (message.note == lastNoteOn_.note) lastNoteHeld_ = false;
+        } else {
+            released_[message.note / 32] |= 1u << (message.note % 32);
         }
+        break;
+    case NoteMessage::Kind::ReleaseAll:
+        if (hasNoteOn_) {
+            lastNoteHeld_ = false;
+        } else {
+            released_.fill(~0u);
+        }
+        break;
+    }
+}
+
+bool NoteRun::releases(std::int32_t note) const {
+    return note >= 0 && note < 128 && (released_[static_cast<std::size_t>(note / 32)] >> (note % 32) & 1u) != 0;
+}
+
+void NoteRun::apply(ParameterBlock &parameters, VoiceState &voice) const {
+    if (hasNoteOn_) {
+        // What came before the last note-on is overridden by it.
+        applyNoteMessage(lastNoteOn_, parameters, voice);
+        if (!lastNoteHeld_) voice.currentNote = VoiceState::kNoNote;
+    } else if (releases(voice.currentNote)) {
+        voice.currentNote = VoiceState::kNoNote;
     }
 }
 

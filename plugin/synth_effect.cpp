@@ -3,7 +3,6 @@
 #include <new>
 #include <string_view>
 
-#include "plugin/note_input.h"
 #include "plugin/parameter_text.h"
 
 namespace quorvane {
@@ -53,12 +52,18 @@ float SynthEffect::getParameter(std::int32_t index) {
 }
 
 void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode mode) {
-    RenderTarget target{nullptr, nullptr, sampleFrames, mode};
-    if (outputs != nullptr) {
-        target.left = outputs[0];
-        target.right = outputs[1];
-    }
-    renderBlock(parameters_, voice_, sineTable_, getSampleRate(), padHeld(), target);
+    float *const left = outputs != nullptr ? outputs[0] : nullptr;
+    float *const right = outputs != nullptr ? outputs[1] : nullptr;
+    // Without buffers nothing can be rendered: the block has no samples, and its notes act at once.
+    const std::int32_t frames = left != nullptr && right != nullptr ? sampleFrames : 0;
+    const float sampleRate = getSampleRate();
+    // Each stretch between two notes is a block of its own to the renderer, so its block setup
+    // sees the notes before it: a note-on holds the voice from its frame, a release lets the
+    // loudness target decay from its frame. Without notes the block is rendered whole.
+    notes_.playBlock(frames, parameters_, voice_, [&](std::int32_t start, std::int32_t count) {
+        renderBlock(parameters_, voice_, sineTable_, sampleRate, padHeld(),
+                    RenderTarget{left + start, right + start, count, mode});
+    });
     editorState_.requestRedraw();
 }
 
@@ -93,7 +98,7 @@ void SynthEffect::resume() {
 }
 
 std::int32_t SynthEffect::processEvents(VstEvents *events) {
-    applyNoteEvents(events, parameters_, voice_);
+    notes_.take(events, parameters_, voice_);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/voice.h"
 #include "plugin/audio_effect.h"
 #include "plugin/editor_connection.h"
+#include "plugin/note_queue.h"
 
 namespace quorvane {
 
@@ -48,7 +49,7 @@ public:
     void suspend() override;
     void resume() override;
 
-    // Audio thread, before the block in which the events sound.
+    // Audio thread, before the block in which the events sound, each on its frame.
     std::int32_t processEvents(VstEvents *events) override;
     // User-interface thread (hosts ask while building their views of the plug-in).
     bool getOutputProperties(std::int32_t index, VstPinProperties *properties) override;
@@ -67,6 +68,7 @@ private:
     SineTable sineTable_;
     VoiceState voice_;
     EditorState editorState_;
+    NoteQueue notes_;
 };
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include <jack/midiport.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,8 @@ public:
     }
 
     void stop() override {
-        if (active_) jack_deactivate(client_);
+        // A server that has gone cannot be asked to deactivate us; only the close is left to do.
+        if (active_ && !serverGone_.load(std::memory_order_relaxed)) jack_deactivate(client_);
         active_ = false;
     }
 
@@ -137,8 +139,10 @@ private:
 
     // Called on a thread of libjack's when the server goes away; a write to a pipe is all it does.
     static void shutdown(jack_status_t, const char *, void *self) {
+        auto &output = *static_cast<JackOutput *>(self);
+        output.serverGone_.store(true, std::memory_order_relaxed);
         const char byte = 1;
-        [[maybe_unused]] const ssize_t ignored = write(static_cast<JackOutput *>(self)->failurePipe_[1], &byte, 1);
+        [[maybe_unused]] const ssize_t ignored = write(output.failurePipe_[1], &byte, 1);
     }
 
     jack_client_t *client_;
@@ -150,6 +154,7 @@ private:
     jack_nframes_t rate_ = 0;
     std::int32_t block_ = 0;
     bool active_ = false;
+    std::atomic<bool> serverGone_{false};
     int failurePipe_[2] = {-1, -1};
 };
 

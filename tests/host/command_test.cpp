@@ -69,10 +69,6 @@ private:
         std::string missing = readBytes(paths_["missingtrack"]);
         missing[11] = 3;
         writeBytes(paths_["missingtrack"], missing);
-        // A whole chunk whose events stop without the end-of-track marker.
-        paths_["noend"] = directory_.file("noend.mid");
-        writeBytes(paths_["noend"],
-                   std::string("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\x09\0\x90\x45\x64\x83\x60\x80\x45\0", 31));
         paths_["text"] = directory_.file("text.mid");
         writeBytes(paths_["text"], "this is no MIDI file at all\n");
         paths_["notmodule"] = directory_.file("notmodule.so");
@@ -160,20 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MalformedMidi",
                     {"{quorvane}", "{text}", "{out}"},
                     1,
-                    "cannot read MIDI file {text}: MThd signature not found"},
+                    "cannot read MIDI file {text}: not a Standard MIDI File: no MThd header at byte 0"},
         FailureCase{"TruncatedMidi", {"{quorvane}", "{truncated}", "{out}"}, 1, "cannot read MIDI file {truncated}: "},
         FailureCase{"MidiWithHeaderOnly",
                     {"{quorvane}", "{headeronly}", "{out}"},
                     1,
-                    "cannot read MIDI file {headeronly}: truncated: the file ends before all of its tracks"},
-        FailureCase{"MidiWithMissingTrack",
-                    {"{quorvane}", "{missingtrack}", "{out}"},
-                    1,
-                    "cannot read MIDI file {missingtrack}: truncated: the file ends before all of its tracks"},
-        FailureCase{"TrackWithoutEndMarker",
-                    {"{quorvane}", "{noend}", "{out}"},
-                    1,
-                    "cannot read MIDI file {noend}: malformed or truncated: the MIDI file library cannot read it"},
+                    "cannot read MIDI file {headeronly}: truncated: the file ends at byte 14 after 0 of the 1 "
+                    "tracks its header declares"},
+        FailureCase{
+            "MidiWithMissingTrack",
+            {"{quorvane}", "{missingtrack}", "{out}"},
+            1,
+            "cannot read MIDI file {missingtrack}: truncated: the file ends at byte 51 after 2 of the 3 tracks its "
+            "header declares"},
         FailureCase{"OutputInMissingDirectory",
                     {"{quorvane}", "{good}", "{outdir}/absent/out.wav"},
                     1,

@@ -1,28 +1,24 @@
 #include "tests/host/midi_fixture.h"
 
 #include <gtest/gtest.h>
-#include <smf.h>
+
+#include <cstdint>
+
+#include "host/midi_file_writer.h"
 
 namespace quorvane::host::testing {
 
 void writeMidiFile(const std::string &path, int pulsesPerQuarter, const std::vector<std::vector<FixtureEvent>> &tracks,
                    int endPulses) {
-    smf_t *smf = smf_new();
-    ASSERT_NE(smf, nullptr);
-    ASSERT_EQ(smf_set_ppqn(smf, pulsesPerQuarter), 0);
+    std::vector<std::vector<MidiFileEvent>> written;
     for (const std::vector<FixtureEvent> &events : tracks) {
-        smf_track_t *track = smf_track_new();
-        smf_add_track(smf, track);
-        for (const FixtureEvent &event : events) {
-            std::vector<unsigned char> bytes = event.bytes;
-            smf_event_t *made = smf_event_new_from_pointer(bytes.data(), static_cast<int>(bytes.size()));
-            ASSERT_NE(made, nullptr);
-            smf_track_add_event_pulses(track, made, event.pulses);
-        }
-        ASSERT_EQ(smf_track_add_eot_pulses(track, endPulses), 0);
+        std::vector<MidiFileEvent> &track = written.emplace_back();
+        for (const FixtureEvent &event : events)
+            track.push_back({static_cast<std::uint32_t>(event.pulses), event.bytes});
     }
-    ASSERT_EQ(smf_save(smf, path.c_str()), 0) << path;
-    smf_delete(smf);
+    const std::vector<unsigned char> bytes =
+        midiFileBytes(static_cast<std::uint16_t>(pulsesPerQuarter), written, static_cast<std::uint32_t>(endPulses));
+    ASSERT_TRUE(writeBinaryFile(path, bytes)) << path;
 }
 
 std::vector<unsigned char> tempoEvent(int microsecondsPerQuarter) {

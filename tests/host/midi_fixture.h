@@ -1,5 +1,4 @@
-// Small Standard MIDI Files for tests, written through the same MIDI file library the host reads
-// them with.
+// Small Standard MIDI Files for tests.
 #pragma once
 
 #include <string>

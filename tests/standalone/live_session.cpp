@@ -158,25 +158,34 @@ VirtualDisplay::~VirtualDisplay() {
     waitpid(pid_, &status, 0);
 }
 
-JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag)
-    : name_("quorvane-test-" + std::to_string(getpid()) + "-" + tag) {
-    const std::string log = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/jackd", "-n", name_, "-r", "-d", "dummy", "-r", std::to_string(sampleRate),
-                                 "-p", std::to_string(blockSize)},
-        std::map<std::string, std::string>{}, log);
-    // Clients may only come once the server is up: its socket exists, then a client answers.
-    const std::string socket = "/dev/shm/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline && server_->running()) {
-        if (std::filesystem::exists(socket)) {
-            const Finished lsp = runToEnd({"/usr/bin/jack_lsp"}, {{"JACK_DEFAULT_SERVER", name_}}, 5s);
-            if (lsp.exitCode == 0) {
-                ready_ = true;
-                return;
+JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag) {
+    // libjack keeps every server in a registry of eight slots and reclaims the slot of a server
+    // that died without signing off only when a server of the same name starts. Names from a
+    // small pool, tried in turn, keep a killed test run from using slots up for good.
+    for (int slot = 0; slot < 8 && !ready_; ++slot) {
+        name_ = "quorvane-test-" + tag + "-" + std::to_string(slot);
+        const std::string log = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
+        const auto started = std::filesystem::file_time_type::clock::now() - 1s;
+        server_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/jackd", "-n", name_, "-r", "-d", "dummy", "-r",
+                                     std::to_string(sampleRate), "-p", std::to_string(blockSize)},
+            std::map<std::string, std::string>{}, log);
+        // Clients may only come once the server is up: its socket exists (made by this server, not
+        // left by one of the same name that died), then a client answers.
+        const std::string socket = "/dev/shm/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline && server_->running()) {
+            std::error_code missing;
+            if (std::filesystem::last_write_time(socket, missing) >= started && !missing) {
+                const Finished lsp = runToEnd({"/usr/bin/jack_lsp"}, {{"JACK_DEFAULT_SERVER", name_}}, 5s);
+                if (lsp.exitCode == 0) {
+                    ready_ = true;
+                    break;
+                }
             }
+            std::this_thread::sleep_for(50ms);
         }
-        std::this_thread::sleep_for(50ms);
+        // A name another run holds: the server gave up at once; the next name is tried.
     }
 }
 
@@ -228,8 +237,14 @@ bool JackProbe::connect(const std::string &from, const std::string &to) const {
     if (destination.find(':') == std::string::npos) {
         destination = std::string(jack_get_client_name(client_)) + ":" + destination;
     }
-    const int result = jack_connect(client_, source.c_str(), destination.c_str());
-    return result == 0 || result == EEXIST;
+    // A client's ports exist a moment before it is activated, and only then can they connect.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (true) {
+        const int result = jack_connect(client_, source.c_str(), destination.c_str());
+        if (result == 0 || result == EEXIST) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 bool JackProbe::waitForPort(const std::string &name, std::chrono::milliseconds timeout) const {

@@ -329,6 +329,14 @@ TEST_F(Standalone, AServerThatGoesAwayEndsItWithOneLineKeepingTheSettings) {
     environment["JACK_DEFAULT_SERVER"] = doomed.name();
     ChildProcess standalone({QUORVANE_STANDALONE}, environment, (config_ / "doomed.txt").string());
     ASSERT_NE(input_->findWindow("Quorvane", 20s), 0u) << standalone.output();
+    // Playing, that is connected to the server's playback ports, before the server goes. libjack
+    // serves one server a process, so the server is asked by a client of its own.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (runToEnd({"/usr/bin/jack_lsp", "-c"}, {{"JACK_DEFAULT_SERVER", doomed.name()}})
+               .output.find("Quorvane:out_left\n   system:playback_1") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << standalone.output();
+        std::this_thread::sleep_for(50ms);
+    }
     doomed.stop();
     const auto code = standalone.wait(10s);
     ASSERT_TRUE(code.has_value()) << "still running after its server went away";

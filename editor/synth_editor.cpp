@@ -77,17 +77,28 @@ std::int32_t SynthEditor::getRect(ERect **rect) {
     return 0;
 }
 
+// A second opening without a close moves the editor: the first window goes before the stand-in
+// for its parent does.
 std::int32_t SynthEditor::open(void *window) {
-    OpenWindow(static_cast<HWND>(window));
+    if (hWnd != nullptr) close();
+    hostWindow_ = HostWindow(window);
+    OpenWindow(hostWindow_.handle());
+    if (hWnd == nullptr) {
+        hostWindow_ = HostWindow();
+        return 0;
+    }
     redraw();
     return 1;
 }
 
 void SynthEditor::close() {
     CloseWindow();
+    hostWindow_ = HostWindow();
 }
 
+// The window's own events are read here first: on Linux this is where they arrive.
 void SynthEditor::idle() {
+    dispatchWaitingMessages(hWnd);
     if (state.takeRedrawRequest()) update();
 }
 
@@ -96,6 +107,7 @@ void SynthEditor::update() {
 }
 
 void SynthEditor::redraw() {
+    dispatchWaitingMessages(hWnd);
     WinPaint();
 }
 

@@ -17,6 +17,7 @@
 #include "plugin/audio_effect.h"
 #include "plugin/editor_connection.h"
 #include "window/app_window.h"
+#include "window/host_window.h"
 
 namespace quorvane {
 
@@ -27,9 +28,11 @@ public:
 
     // User-interface thread.
     std::int32_t getRect(ERect **rect) override;
+    // Answers 0 when no window could be made in `window` (on Linux: no display, or no such window).
     std::int32_t open(void *window) override;
     void close() override;
-    // Composes a frame if a redraw was requested since the last idle.
+    // Reads the window's waiting messages, then composes a frame if a redraw was requested since
+    // the last idle.
     void idle() override;
     void update() override;
     virtual void redraw();
@@ -52,6 +55,7 @@ private:
     const VoiceState &voice;
     EditorState &state;
     ParameterChanges &changes;
+    HostWindow hostWindow_;  // while open
     ERect editRect;
     std::int32_t activeKnob;
     std::int32_t lastMouseY = 0;

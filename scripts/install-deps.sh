@@ -5,9 +5,9 @@ set -euo pipefail
 
 native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenchmark-dev
         libsndfile1-dev libpng-dev sox clang-format
-        dpf-plugins-vst
-        libx11-dev libxtst-dev jackd2 libjack-jackd2-dev librtaudio-dev librtmidi-dev libasound2-dev)
-windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth)
+        dpf-plugins-vst libx11-dev libxext-dev libxtst-dev xvfb
+        jackd2 libjack-jackd2-dev librtaudio-dev librtmidi-dev libasound2-dev)
+windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xauth)
 
 want=("${native[@]}")
 if [ "${1:-}" != "--native-only" ]; then

@@ -6,7 +6,8 @@
 // The buffer is restored from a background bitmap of the module's resources by `PrePaint` and
 // `PreRgnPaint`. Subclasses override the paint operations and the three left-button hooks; the
 // window procedure turns the window's messages into calls of them. The class is exported from the
-// module whole, so outside code may create, derive from and drive it.
+// Windows module whole, so outside code may create, derive from and drive it; the Linux module
+// exports nothing but its entry points.
 //
 // Each object owns every handle in its fields except `hInstance`, and releases each exactly once.
 // A copy owns its own: it loads its own background from the same module and id, and starts

@@ -1,9 +1,43 @@
-# Checks a built Windows module as a bare Windows would see it: it exports the two entry points
-# hosts look up, and it imports from nothing but system DLLs, so it loads with no runtime
+# Checks a built module as a bare system would see it: it exports the two entry points hosts
+# look up, and it needs nothing but the system's own libraries, so it loads with no runtime
 # installed beside it.
+#
+# Windows: imports from system DLLs only. Linux (NM given): its defined dynamic symbols are the two
+# entry points exactly, so a host loading plug-ins globally can bind nothing else to it; it needs
+# no version of the C++ runtime (linked inside); its needed libraries are libc's, Xlib and Xext.
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read ${MODULE}")
+endif()
+
+if(NM)
+  execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE defined RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot list the symbols of ${MODULE}")
+  endif()
+  string(REGEX MATCHALL "[^ \n]+\n" names "${defined}")
+  list(TRANSFORM names STRIP)
+  list(SORT names)
+  if(NOT names STREQUAL "VSTPluginMain;main")
+    message(FATAL_ERROR "${MODULE} defines these dynamic symbols: ${names}; only main and VSTPluginMain may be")
+  endif()
+
+  execute_process(COMMAND ${OBJDUMP} -T ${MODULE} OUTPUT_VARIABLE table)
+  string(REGEX MATCHALL "(GLIBCXX|CXXABI|GCC)_[0-9.]+[^\n]*" runtime "${table}")
+  if(runtime)
+    message(FATAL_ERROR "${MODULE} needs the C++ runtime of the machine that loads it: ${runtime}")
+  endif()
+
+  string(REGEX MATCHALL "NEEDED[ \t]+[^\n]+" needed "${dump}")
+  set(allowed "^(libc|libm|libdl|libpthread|libX11|libXext)\\.so\\.[0-9]+$|^ld-linux[-a-z0-9_]*\\.so\\.[0-9]+$")
+  foreach(line IN LISTS needed)
+    string(REGEX REPLACE "NEEDED[ \t]+" "" name "${line}")
+    if(NOT name MATCHES "${allowed}")
+      message(FATAL_ERROR "${MODULE} needs ${name}, which a plain Linux with X11 does not have")
+    endif()
+  endforeach()
+  message(STATUS "${MODULE}: defines main and VSTPluginMain only; needs ${needed}")
+  return()
 endif()
 foreach(entry main VSTPluginMain)
   if(NOT dump MATCHES "\\][ \t]+${entry}\n")

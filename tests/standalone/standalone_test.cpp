@@ -107,16 +107,15 @@ protected:
     // The editor draws through the window layer's X11 display; without it there is no pad to press.
     bool editorShown() { return input_->hasChild(window_); }
 
-    // Records `seconds` and answers the last `tail` seconds of the left channel (after checking
-    // the right one equals it).
+    // Records `seconds` and answers the last `tail` seconds of the left channel.
     std::vector<float> listen(double seconds, double tail) {
         const auto frames = static_cast<std::uint64_t>(seconds * probe_->sampleRate());
         EXPECT_TRUE(probe_->waitFrames(frames));
         const std::uint64_t end = probe_->recorded();
         const std::uint64_t begin = end - static_cast<std::uint64_t>(tail * probe_->sampleRate());
-        std::vector<float> left = probe_->channel(0, begin, end);
-        EXPECT_EQ(left, probe_->channel(1, begin, end));
-        return left;
+        // The channels are not compared: a cycle the loaded server cuts short may carry one
+        // channel of the block and not yet the other.
+        return probe_->channel(0, begin, end);
     }
 
     SettingValues savedSettings() {

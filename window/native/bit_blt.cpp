@@ -8,6 +8,7 @@
 // and 0 elsewhere.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "window/native/objects.h"
@@ -109,6 +110,15 @@ BOOL BitBlt(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc
     if (columns.begin >= columns.end || rows.begin >= rows.end) return TRUE;
 
     const std::size_t spanWidth = std::size_t(columns.end - columns.begin);
+    // The commonest transfer by far, a whole frame between two surfaces of one format, row by row.
+    if (from && from != to && rasterOperation == SRCCOPY && from->monochrome == to->monochrome) {
+        for (long long row = rows.begin; row < rows.end; ++row)
+            std::memcpy(&to->pixels[std::size_t(row * to->width + columns.begin)],
+                        &from->pixels[std::size_t((row + dy) * from->width + columns.begin + dx)],
+                        spanWidth * sizeof(std::uint32_t));
+        if (destination->window) destination->window->damage(columns.begin, rows.begin, columns.end, rows.end);
+        return TRUE;
+    }
     std::vector<std::uint32_t> block;
     if (from) {
         // Read the whole source block first, so that a copy within one surface sees no pixel it
@@ -126,5 +136,6 @@ BOOL BitBlt(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc
             pixel = combine(rasterOperation, pixel, from ? block[next++] : 0, to->white());
         }
     }
+    if (destination->window) destination->window->damage(columns.begin, rows.begin, columns.end, rows.end);
     return TRUE;
 }

@@ -77,6 +77,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     Bitmap *pixels = surfaceAt(dc, x, y);
     if (!pixels) return CLR_INVALID;
+    if (Window *window = handles().find<DeviceContext>(dc)->window) window->damage(x, y, x + 1, y + 1);
     const std::uint32_t pixel = quorvane::win32::toPixel(colour & 0xFFFFFF);
     pixels->at(x, y) = pixels->monochrome ? (quorvane::win32::nearerToWhite(pixel) ? 1u : 0u) : pixel;
     return colourOf(*pixels, pixels->at(x, y));
@@ -90,6 +91,7 @@ HDC GetDC(HWND window) {
     return handles().create<DeviceContext>(nullptr, target);
 }
 
+// What was drawn through the surface reaches the screen when it is given back, in one transfer.
 int ReleaseDC(HWND, HDC dc) {
     const DeviceContext *surface = handles().find<DeviceContext>(dc);
     if (!surface) {
@@ -97,6 +99,7 @@ int ReleaseDC(HWND, HDC dc) {
         return 0;
     }
     if (surface->isMemory()) return 0;
+    if (surface->window) surface->window->showDamage();
     handles().destroy(dc);
     return 1;
 }

@@ -1,12 +1,13 @@
 // The table of live handles, the stock bitmap and the counters that tests read.
+#include <atomic>
+
 #include "window/native/diagnostics.h"
 #include "window/native/objects.h"
 
 namespace quorvane::win32 {
 namespace {
 
-std::size_t failedReleases = 0;
-Bitmap *stock = nullptr;
+std::atomic<std::size_t> failedReleases{0};
 
 }  // namespace
 
@@ -16,7 +17,7 @@ HandleTable &handles() {
 }
 
 Bitmap *stockBitmap() {
-    if (!stock) stock = handles().create<Bitmap>(1, 1, true);
+    static Bitmap *const stock = handles().create<Bitmap>(1, 1, true);
     return stock;
 }
 
@@ -37,11 +38,12 @@ bool nearerToWhite(std::uint32_t pixel) {
 }
 
 std::size_t liveHandleCount() {
+    const bool stock = stockBitmap() != nullptr;  // made first, so that the count never includes it
     return handles().size() - (stock ? 1 : 0);
 }
 
 std::size_t failedReleaseCount() {
-    return failedReleases;
+    return failedReleases.load();
 }
 
 }  // namespace quorvane::win32

@@ -7,16 +7,20 @@
 // and a stale handle is not mistaken for it (Windows keeps handle values unique the same way).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "window/native/screen_window.h"
 #include "window/native/win32_native.h"
 
 namespace quorvane::win32 {
@@ -60,12 +64,34 @@ struct WindowClass {
     HBRUSH background;
 };
 
+// A window of ours, or the stand-in for a host's X11 window (`foreign`), which has no pixels of its
+// own and is never shown by us: it only parents our windows. Only a direct child of such a
+// stand-in is shown on the screen, through its `screen`; every other window lives in memory.
 class Window final : public Object {
 public:
     Window(const WindowClass &windowClass, HWND parent, int width, int height)
         : windowClass(windowClass), parent(parent), client(width, height, false) {}
 
-    void releaseStorage() override { client.releaseStorage(); }
+    void releaseStorage() override {
+        client.releaseStorage();
+        screen.reset();
+    }
+
+    // What has been drawn since the screen was last brought up to date.
+    void damage(long long left, long long top, long long right, long long bottom) {
+        if (!screen || left >= right || top >= bottom) return;
+        if (damaged.left >= damaged.right) {
+            damaged = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+            return;
+        }
+        damaged = {std::min(damaged.left, LONG(left)), std::min(damaged.top, LONG(top)),
+                   std::max(damaged.right, LONG(right)), std::max(damaged.bottom, LONG(bottom))};
+    }
+    void showDamage() {
+        if (!screen || damaged.left >= damaged.right) return;
+        screen->show(client.pixels.data(), client.width, damaged);
+        damaged = {};
+    }
 
     const WindowClass &windowClass;
     const HWND parent;
@@ -73,6 +99,10 @@ public:
     std::string title;
     LONG_PTR userData = 0;
     bool erasePending = false;
+    const std::thread::id thread = std::this_thread::get_id();  // whose messages these are
+    std::uintptr_t foreign = 0;                                 // the host's X11 window id, for a stand-in
+    std::unique_ptr<ScreenWindow> screen;
+    RECT damaged{};
 };
 
 // A memory surface draws onto the bitmap it holds; a window's surface onto the window's client
@@ -94,6 +124,8 @@ public:
     COLORREF backgroundColour = kDefaultBackground;
 };
 
+// Shared by every thread of the process, as GDI's handles are: a host may run two editors on two
+// user-interface threads. The table itself is locked; an object is used by one thread at a time.
 class HandleTable {
 public:
     // Null when memory runs out, as the Windows calls fail then, rather than throwing.
@@ -102,6 +134,7 @@ public:
         try {
             auto object = std::make_unique<T>(std::forward<Arguments>(arguments)...);
             T *handle = object.get();
+            const std::lock_guard lock(mutex_);
             objects_.emplace(static_cast<const void *>(handle), std::move(object));
             return handle;
         } catch (const std::exception &) {
@@ -112,6 +145,7 @@ public:
     // The live object of kind T that `handle` names, or null.
     template <class T>
     T *find(const void *handle) const {
+        const std::lock_guard lock(mutex_);
         const auto found = objects_.find(handle);
         return found == objects_.end() ? nullptr : dynamic_cast<T *>(found->second.get());
     }
@@ -120,25 +154,40 @@ public:
     template <class T>
     std::vector<T *> all() const {
         std::vector<T *> result;
+        const std::lock_guard lock(mutex_);
         for (const auto &entry : objects_)
             if (auto *object = dynamic_cast<T *>(entry.second.get())) result.push_back(object);
         return result;
     }
 
+    // The contents go outside the lock: a window's screen talks to the X server on the way out.
     void destroy(const void *handle) {
-        const auto found = objects_.find(handle);
-        if (found == objects_.end()) return;
-        found->second->releaseStorage();
-        retired_.push_back(std::move(found->second));
-        objects_.erase(found);
-        if (retired_.size() > kRetiredKept) retired_.pop_front();
+        std::unique_ptr<Object> released, expired;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = objects_.find(handle);
+            if (found == objects_.end()) return;
+            released = std::move(found->second);
+            objects_.erase(found);
+        }
+        released->releaseStorage();
+        const std::lock_guard lock(mutex_);
+        retired_.push_back(std::move(released));
+        if (retired_.size() > kRetiredKept) {
+            expired = std::move(retired_.front());
+            retired_.pop_front();
+        }
     }
 
-    std::size_t size() const { return objects_.size(); }
+    std::size_t size() const {
+        const std::lock_guard lock(mutex_);
+        return objects_.size();
+    }
 
 private:
     static constexpr std::size_t kRetiredKept = 256;
 
+    mutable std::mutex mutex_;
     std::unordered_map<const void *, std::unique_ptr<Object>> objects_;
     std::deque<std::unique_ptr<Object>> retired_;
 };

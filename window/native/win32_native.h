@@ -7,9 +7,14 @@
 // one-bit monochrome bitmaps, `BitBlt` with four raster operations, solid brushes, window classes
 // per instance, child windows with a client surface, user data, a window procedure reached through
 // `SendMessageA`, mouse capture, modules found by name or by address, and bitmaps loaded from the
-// DIB bytes embedded in the module. There is no message queue, no screen and no pointer: messages
-// arrive only through `SendMessageA`. Like the user-interface thread it stands for, it is
-// single-threaded.
+// DIB bytes embedded in the module.
+//
+// The screen is X11, and only for a window made inside a host's X11 window (foreign_window.h): it
+// is a real X11 child window, its client surface goes to the screen whenever a surface borrowed
+// onto it is given back (and at every paint message), and its events (the left button, pointer
+// moves, exposure) come as messages through `PeekMessageA`, read from an X connection of the
+// window's own. All other windows live in memory and hear only what `SendMessageA` tells them.
+// Handles may be used from several threads, one thread per object at a time, as with GDI.
 //
 // Handles are the addresses of our own objects. Every call checks the handles it is given, so a
 // stale or foreign handle gets the same failure result as on Windows instead of a crash.
@@ -130,6 +135,8 @@ inline constexpr DWORD SRCPAINT = 0x00EE0086;
 inline constexpr DWORD SRCAND = 0x008800C6;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
+inline constexpr UINT PM_REMOVE = 0x0001;
+
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr UINT DIB_RGB_COLORS = 0;
 
@@ -173,6 +180,20 @@ struct RECT {
     LONG top;
     LONG right;
     LONG bottom;
+};
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
 };
 
 struct BITMAP {
@@ -258,3 +279,7 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
+// The next message from the screen for `window` (null: any window the calling thread made),
+// removed from the queue. Only the whole range of messages (0, 0) and PM_REMOVE are offered.
+BOOL PeekMessageA(MSG *message, HWND window, UINT first, UINT last, UINT remove);
+LRESULT DispatchMessageA(const MSG *message);

@@ -1,10 +1,13 @@
-// Window classes, windows, their procedures and user data, and the mouse capture.
+// Window classes, windows, their procedures and user data, the mouse capture, the host windows
+// ours live in and the messages read from the screen.
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <mutex>
 
+#include "window/native/foreign_window.h"
 #include "window/native/objects.h"
 
 using quorvane::win32::Brush;
@@ -21,6 +24,11 @@ std::deque<WindowClass> &classes() {
     return registered;
 }
 
+std::mutex &classesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // Class names compare without regard to case, as on Windows.
 const WindowClass *findClass(LPCSTR name, HINSTANCE instance) {
     for (const WindowClass &windowClass : classes())
@@ -28,7 +36,11 @@ const WindowClass *findClass(LPCSTR name, HINSTANCE instance) {
     return nullptr;
 }
 
-HWND capture = nullptr;
+// What stands for a host's window answers every message with the default processing.
+const WindowClass foreignClass{"", nullptr, DefWindowProcA, nullptr};
+
+// As on Windows, each thread has a capture of its own.
+thread_local HWND capture = nullptr;
 
 constexpr ATOM kFirstClassAtom = 0xC000;
 
@@ -46,6 +58,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA *description) {
     if (!description || description->cbSize != sizeof(WNDCLASSEXA) || !description->lpfnWndProc ||
         !description->lpszClassName || IS_INTRESOURCE(description->lpszClassName))
         return 0;
+    const std::lock_guard lock(classesMutex());
     if (findClass(description->lpszClassName, description->hInstance)) return 0;
     classes().push_back(
         {description->lpszClassName, description->hInstance, description->lpfnWndProc, description->hbrBackground});
@@ -58,12 +71,24 @@ ATOM RegisterClassExA(const WNDCLASSEXA *description) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
     if (!className || IS_INTRESOURCE(className)) return nullptr;
-    const WindowClass *windowClass = findClass(className, instance);
+    const WindowClass *windowClass = nullptr;
+    {
+        const std::lock_guard lock(classesMutex());
+        windowClass = findClass(className, instance);
+    }
     if (!windowClass) return nullptr;
-    if (parent ? !handles().find<Window>(parent) : (style & WS_CHILD) != 0) return nullptr;
+    const Window *parentWindow = handles().find<Window>(parent);
+    if (parent ? !parentWindow : (style & WS_CHILD) != 0) return nullptr;
 
+    // A window inside a host's window is a real one on the screen, or none at all.
+    std::unique_ptr<quorvane::win32::ScreenWindow> screen;
+    if (parentWindow && parentWindow->foreign) {
+        screen = quorvane::win32::ScreenWindow::create(parentWindow->foreign, width, height);
+        if (!screen) return nullptr;
+    }
     Window *window = handles().create<Window>(*windowClass, parent, std::max(width, 0), std::max(height, 0));
     if (!window) return nullptr;
+    window->screen = std::move(screen);
     window->erasePending = (style & WS_VISIBLE) != 0;
 
     CREATESTRUCTA creation{parameter, instance, menu,        parent,     height,    width,
@@ -91,6 +116,7 @@ BOOL DestroyWindow(HWND handle) {
         quorvane::win32::noteFailedRelease(handle);
         return FALSE;
     }
+    if (window->foreign) return FALSE;  // the host's window is not ours to destroy
     SendMessageA(window, WM_DESTROY, 0, 0);
     for (Window *child : handles().all<Window>())
         if (child->parent == window) DestroyWindow(child);
@@ -132,6 +158,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
                 std::fill(window->client.pixels.begin(), window->client.pixels.end(),
                           quorvane::win32::toPixel(brush->colour));
             window->erasePending = false;
+            window->damage(0, 0, window->client.width, window->client.height);
         }
         return 0;
     case WM_GETTEXTLENGTH:
@@ -173,3 +200,57 @@ BOOL ReleaseCapture() {
 HWND GetCapture() {
     return capture;
 }
+
+// ---- Messages from the screen -------------------------------------------------------------------
+
+// Only windows on the screen have messages waiting; the others hear only what is sent to them.
+// Without a window named, a thread reads those of its own windows, as on Windows. A window named
+// is read whichever thread asks: a host that idles its editors from another thread than the one
+// that opened them still gets them played, one thread at a time.
+BOOL PeekMessageA(MSG *message, HWND handle, UINT first, UINT last, UINT remove) {
+    if (!message || first != 0 || last != 0 || remove != PM_REMOVE) return FALSE;
+    const std::vector<Window *> windows =
+        handle ? std::vector<Window *>{handles().find<Window>(handle)} : handles().all<Window>();
+    for (Window *window : windows) {
+        if (!window || !window->screen || (!handle && window->thread != std::this_thread::get_id())) continue;
+        if (window->screen->nextMessage(window, *message)) return TRUE;
+    }
+    return FALSE;
+}
+
+// The screen lost what a paint message is about; the client pixels still hold it, so the whole
+// client area goes up again after the procedure has painted, whatever it painted.
+LRESULT DispatchMessageA(const MSG *message) {
+    if (!message) return 0;
+    Window *window = handles().find<Window>(message->hwnd);
+    if (!window) return 0;
+    if (message->message != WM_PAINT) return SendMessageA(window, message->message, message->wParam, message->lParam);
+    window->damage(0, 0, window->client.width, window->client.height);
+    const LRESULT result = SendMessageA(window, WM_PAINT, 0, 0);
+    if (IsWindow(window)) window->showDamage();
+    return result;
+}
+
+// ---- Host windows -------------------------------------------------------------------------------
+
+namespace quorvane::win32 {
+
+HWND adoptForeignWindow(std::uintptr_t systemWindow) {
+    if (systemWindow == 0) return nullptr;
+    Window *standIn = handles().create<Window>(foreignClass, nullptr, 0, 0);
+    if (standIn) standIn->foreign = systemWindow;
+    return standIn;
+}
+
+void releaseForeignWindow(HWND handle) {
+    Window *standIn = handles().find<Window>(handle);
+    if (!standIn || !standIn->foreign) {
+        noteFailedRelease(handle);
+        return;
+    }
+    for (Window *child : handles().all<Window>())
+        if (child->parent == standIn) DestroyWindow(child);
+    release(standIn);
+}
+
+}  // namespace quorvane::win32

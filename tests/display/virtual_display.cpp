@@ -1,0 +1,70 @@
+#include "tests/display/virtual_display.h"
+
+#include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros would otherwise rewrite.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace quorvane::testing {
+
+VirtualDisplay *VirtualDisplay::instance() {
+    static const std::unique_ptr<VirtualDisplay> display = [] {
+        std::unique_ptr<VirtualDisplay> started(new VirtualDisplay);
+        if (!started->start()) started.reset();
+        return started;
+    }();
+    if (!display) ADD_FAILURE() << "Xvfb did not start";
+    return display.get();
+}
+
+// Xvfb writes the number it chose to the descriptor given with -displayfd once it accepts
+// connections. It dies with the test program, however that ends, and holds none of its output
+// open: CTest waits for that to close.
+bool VirtualDisplay::start() {
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    const std::string descriptor = std::to_string(channel[1]);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        const int quiet = open("/dev/null", O_RDWR);
+        for (int stream = 0; stream <= 2; ++stream) dup2(quiet, stream);
+        close(channel[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(channel[1]);
+    if (pid_ < 0) {
+        close(channel[0]);
+        return false;
+    }
+    std::string number;
+    char c;
+    while (read(channel[0], &c, 1) == 1 && c != '\n') number += c;
+    close(channel[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    setenv("DISPLAY", name_.c_str(), 1);
+    connection_ = XOpenDisplay(name_.c_str());
+    return connection_ != nullptr;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (connection_) XCloseDisplay(connection_);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+}  // namespace quorvane::testing

@@ -1,0 +1,59 @@
+// The scripted session on the Windows DLL, against the frames the Linux module showed on its X
+// display for the same session (tests/editor/editor_session.h).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "editor/editor_layout.h"
+#include "tests/editor/editor_session.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::string hostPath(std::string path) {
+    // Under Wine, a Unix path lives on drive Z:.
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    return path;
+}
+
+TEST(CrossPlatformSession, ShowsThePixelsTheLinuxEditorShowed) {
+    const char *reference = std::getenv("QUORVANE_REFERENCE_SESSION");
+    if (reference == nullptr || reference[0] == '\0')
+        GTEST_SKIP() << "QUORVANE_REFERENCE_SESSION names no Linux recording (scripts/test-all.sh gives one)";
+    const std::vector<Frame> linux =
+        session::readFrames(hostPath(reference), layout::kEditorWidth, layout::kEditorHeight);
+    ASSERT_FALSE(linux.empty()) << "no frames in " << reference;
+
+    EditorHarness editor;
+    ASSERT_EQ(editor.open(), 1);
+    int x = 0, y = 0;
+    std::size_t shown = 0;
+    for (const session::Step &step : session::steps()) {
+        switch (step.action) {
+        case session::Action::PointTo:
+            x = step.x, y = step.y;
+            editor.move(x, y);
+            break;
+        case session::Action::Press:
+            editor.press(x, y);
+            break;
+        case session::Action::Release:
+            editor.release(x, y);
+            break;
+        case session::Action::Render:
+            render(editor.record(), step.x);
+            break;
+        case session::Action::Show:
+            editor.idle();
+            ASSERT_LT(shown, linux.size()) << "the Linux recording has fewer frames than the session";
+            EXPECT_TRUE(framesEqual(editor.readWindow(), linux[shown])) << "frame " << shown;
+            ++shown;
+            break;
+        }
+    }
+    EXPECT_EQ(shown, linux.size());
+    editor.close();
+}
+
+}  // namespace
+}  // namespace quorvane::testing

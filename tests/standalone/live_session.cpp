@@ -164,12 +164,12 @@ JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag) {
     // small pool, tried in turn, keep a killed test run from using slots up for good.
     for (int slot = 0; slot < 8 && !ready_; ++slot) {
         name_ = "quorvane-test-" + tag + "-" + std::to_string(slot);
-        const std::string log = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
+        log_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
         const auto started = std::filesystem::file_time_type::clock::now() - 1s;
         server_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/bin/jackd", "-n", name_, "-r", "-d", "dummy", "-r",
                                      std::to_string(sampleRate), "-p", std::to_string(blockSize)},
-            std::map<std::string, std::string>{}, log);
+            std::map<std::string, std::string>{}, log_);
         // Clients may only come once the server is up: its socket exists (made by this server, not
         // left by one of the same name that died), then a client answers.
         const std::string socket = "/dev/shm/jack_" + name_ + "_" + std::to_string(getuid()) + "_0";
@@ -186,6 +186,7 @@ JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag) {
             std::this_thread::sleep_for(50ms);
         }
         // A name another run holds: the server gave up at once; the next name is tried.
+        if (!ready_ && slot < 7) std::filesystem::remove(log_);
     }
 }
 
@@ -196,6 +197,7 @@ void JackServer::stop() {
 
 JackServer::~JackServer() {
     stop();
+    std::filesystem::remove(log_);
     // A client that was still connected when its server ended leaves its semaphore behind.
     std::error_code ignored;
     for (const auto &entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {

@@ -72,6 +72,7 @@ public:
 private:
     std::unique_ptr<ChildProcess> server_;
     std::string name_;
+    std::string log_;
     bool ready_ = false;
 };
 

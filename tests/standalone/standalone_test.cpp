@@ -291,6 +291,7 @@ TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
     } cases[] = {
         {{"--audio-api", "jack"}, {{"JACK_DEFAULT_SERVER", noServer}}, "quorvane: no JACK server is running"},
         {{}, {{"JACK_DEFAULT_SERVER", noServer}}, "quorvane: no audio output"},
+        {{"--audio-api", "alsa"}, {}, "quorvane: no audio device on ALSA"},
         {{}, {{"DISPLAY", ""}}, "quorvane: no display"},
         {{}, {{"DISPLAY", ":65001"}}, "quorvane: cannot open display :65001"},
         {{"--device", "nowhere"}, {}, "quorvane: no JACK client or port named 'nowhere'"},

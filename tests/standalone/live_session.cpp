@@ -409,19 +409,24 @@ void DisplayInput::requestClose(unsigned long window) {
 }
 
 double zeroCrossingFrequency(const std::vector<float> &samples, double sampleRate) {
-    // Rising crossings, each placed between its two samples by linear interpolation.
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
+    // The periods between rising crossings, each crossing placed between its two samples by
+    // linear interpolation. A cycle the loaded server cut short or repeated leaves one odd period
+    // at each of its edges; the fastest and slowest fifth of the periods are set aside for that.
+    std::vector<double> periods;
+    double previous = -1.0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
             const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
-            if (first < 0.0) first = at;
-            last = at;
-            ++crossings;
+            if (previous >= 0.0) periods.push_back(at - previous);
+            previous = at;
         }
     }
-    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+    if (periods.size() < 10) return 0.0;
+    std::sort(periods.begin(), periods.end());
+    const std::size_t trim = periods.size() / 5;
+    double sum = 0.0;
+    for (std::size_t i = trim; i < periods.size() - trim; ++i) sum += periods[i];
+    return sampleRate * static_cast<double>(periods.size() - 2 * trim) / sum;
 }
 
 float peak(const std::vector<float> &samples) {

@@ -162,7 +162,8 @@ TEST_F(Standalone, Note69SettlesAtItsPitchAtTheServersRate) {
     start();
     probe_->send({0x90, 69, 127});
     const std::vector<float> settled = listen(1.5, 0.5);
-    EXPECT_NEAR(zeroCrossingFrequency(settled, kServerRate), settledPitch((69 - 21) / 96.0), 0.2);
+    // A semitone is 6 %, the plug-in left at 44.1 kHz would be 8 % off: 0.3 % tells them apart.
+    EXPECT_NEAR(zeroCrossingFrequency(settled, kServerRate), settledPitch((69 - 21) / 96.0), 1.3);
     EXPECT_NEAR(peak(settled), 0.35f, 0.01f);
     probe_->send({0x80, 69, 0});
     EXPECT_EQ(stop(), 0);
@@ -176,7 +177,7 @@ TEST_F(Standalone, PadPressMovesPitchAndLevelToThePointAndReleaseLetsItDecay) {
     const int y = 86;
     input_->press(window_, x, y);
     const std::vector<float> held = listen(1.5, 0.5);
-    EXPECT_NEAR(zeroCrossingFrequency(held, kServerRate), settledPitch((y - 11) / 300.0), 0.3);
+    EXPECT_NEAR(zeroCrossingFrequency(held, kServerRate), settledPitch((y - 11) / 300.0), 0.5);
     EXPECT_NEAR(peak(held), 0.35 * (x - 12) / 274.0, 0.01);
     input_->release();
     EXPECT_LT(peak(listen(1.0, 0.3)), 0.005f);

@@ -17,8 +17,10 @@
 #include "host/midi_file.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_module.h"
+#include "host/render_command.h"
 #include "host/render_progress.h"
 #include "host/report.h"
+#include "host/validator/validate_command.h"
 
 namespace {
 
@@ -156,13 +158,18 @@ int run(const CommandOptions &options) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+namespace quorvane::host {
+
+int runRender(int argc, char **argv) {
     CommandOptions options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) return fail(kUsageError, error);
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
+        std::fputs(("\n   or: " + validator::validateUsageText()).c_str(), stdout);
         return EXIT_SUCCESS;
     }
     return run(options);
 }
+
+}  // namespace quorvane::host

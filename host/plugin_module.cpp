@@ -40,8 +40,11 @@ std::filesystem::path executablePath() {
 constexpr const char *kModuleSuffix = ".so";
 
 void *openLibrary(const std::string &path, std::string &error) {
-    // RTLD_LOCAL keeps the module's symbols to itself, as a host loading many plug-ins needs.
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash would send dlopen searching the library path instead of opening
+    // the file that was checked to exist. RTLD_LOCAL keeps the module's symbols to itself, as a
+    // host loading many plug-ins needs.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char *reason = dlerror();
         error = "cannot load " + path + ": not a loadable module (" + (reason != nullptr ? reason : "unknown") + ")";

@@ -1,0 +1,40 @@
+// Running one check in a process of its own, so that a plug-in that crashes or hangs takes only
+// that check down. The child reports in lines of text over a pipe; the parent reads them until
+// the child ends or its time is up.
+//
+// On Linux the child is a fork of the validator taken before any plug-in is loaded. Windows has
+// no fork: the validator starts its own executable again with the check's arguments plus a hidden
+// `--channel` argument naming the pipe, and the child enters through `enterChild`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::host::validator {
+
+// One line to the parent (no line break inside).
+using LineWriter = std::function<void(std::string_view line)>;
+// What the child does: the check, reporting through the writer.
+using ChildBody = std::function<void(const LineWriter &)>;
+
+struct ChildRun {
+    enum class End { Finished, Crashed, TimedOut, NotStarted };
+    std::vector<std::string> lines;
+    End end = End::Finished;
+    // How it ended, for the report: "exited with status 3", "crashed with SIGSEGV",
+    // "crashed with exception 0xC0000005 (access violation)".
+    std::string how;
+    int exitStatus = 0;
+};
+
+// Runs `body` in a child process (Linux) or runs this executable with `arguments` and the
+// channel argument (Windows), waiting at most `timeoutSeconds` before killing it.
+ChildRun runInChild(const ChildBody &body, const std::vector<std::string> &arguments, double timeoutSeconds);
+
+// In a child started with `--channel CHANNEL`: prepares the process (crashes end it with their
+// code, no dialog; the plug-in's own output goes to stderr) and returns the writer to the parent.
+LineWriter enterChild(const std::string &channel);
+
+}  // namespace quorvane::host::validator

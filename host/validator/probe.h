@@ -1,0 +1,68 @@
+// What a check sees of the run it belongs to: where to report, and the options of the run.
+//
+// A check runs in a child process of its own. Before each call into the plug-in it names the
+// call (`step`), so that when the plug-in crashes or hangs the parent can say where; it ends
+// with `fail` (which unwinds out of the check) or by returning.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace quorvane::host::validator {
+
+struct ValidateOptions {
+    std::string pluginPath;
+    std::uint32_t seed = 1;
+    // Slow third-party plug-ins take seconds for the longer checks; a hang takes forever.
+    double timeoutSeconds = 30.0;
+};
+
+// Thrown by `Probe::fail`; never crosses a call into the plug-in.
+struct CheckFailed {};
+
+class Probe {
+public:
+    // Receives each message: its kind ("step", "rule", "skip", "note", "fail", "fatal") and its text.
+    using Sink = std::function<void(std::string_view kind, std::string_view text)>;
+
+    Probe(Sink sink, const ValidateOptions &options)
+        : sink_(std::move(sink)), options_(options), random_(options.seed) {}
+
+    // A step repeated (block after block of one render loop) is sent once: each message costs
+    // the child a system call, and under Wine a round trip to its server.
+    void step(std::string_view what) {
+        if (what == lastStep_) return;
+        lastStep_ = what;
+        sink_("step", what);
+    }
+    // The interface rule that a crash or hang in the following steps breaks, for the report.
+    void rule(std::string_view what) { sink_("rule", what); }
+    // The check does not apply here (no editor, no display); says why.
+    void skip(std::string_view why) { sink_("skip", why); }
+    // A fact worth showing beside a passing check.
+    void note(std::string_view what) { sink_("note", what); }
+    [[noreturn]] void fail(std::string_view reason) {
+        sink_("fail", reason);
+        throw CheckFailed{};
+    }
+
+    // A failure that leaves nothing else to check: the plug-in cannot be loaded or used at all.
+    [[noreturn]] void failFatally(std::string_view reason) {
+        sink_("fatal", reason);
+        throw CheckFailed{};
+    }
+
+    const ValidateOptions &options() const { return options_; }
+    std::mt19937 &random() { return random_; }
+
+private:
+    Sink sink_;
+    const ValidateOptions &options_;
+    std::mt19937 random_;
+    std::string lastStep_;
+};
+
+}  // namespace quorvane::host::validator

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Plays Quorvane inside a real Linux DAW, Debian's Ardour 7, the way a new user would, and takes
+# a screenshot: a session with one MIDI track whose instrument is build/linux/Quorvane.so, its
+# editor opened in Ardour's plug-in window from the mixer, and a drag across the pad.
+#
+#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png)
+#
+# A manual tool, not a test. Everything runs in a throw-away home folder on a virtual display
+# with Ardour's silent "None (Dummy)" audio backend, so it needs no sound card and leaves the
+# user's own Ardour settings alone. Environment overrides, to try the same steps with another
+# Linux VST 2 instrument (for example /usr/lib/vst/Nekobi-vst.so):
+#   DAW_PLUGIN=FILE.so  DAW_DRAG="X0 Y0 X1 Y1" (in the editor's pixels)
+#   DAW_SETTLE=SECONDS (how long the press is held before the screenshot; 0.3)
+#   DAW_KEEP=1 (keep the home folder and logs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-docs/daw.png}
+case $out in /*) ;; *) out=$root/$out ;; esac
+
+say() { printf 'daw-screenshot: %s\n' "$*" >&2; }
+die() {
+  say "$*"
+  [ -z "${DISPLAY:-}" ] || import -window root "$work/failed.png" 2>/dev/null || true
+  exit 1
+}
+
+# --- What it needs: the build's packages, the DAW, a window manager and X tools. ---------------
+bash scripts/install-deps.sh --native-only
+daw_pkgs=(ardour xvfb xauth openbox xdotool x11-utils imagemagick)
+missing=()
+for pkg in "${daw_pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+plugin=${DAW_PLUGIN:-}
+if [ -z "$plugin" ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target Quorvane
+  plugin=$root/build/linux/Quorvane.so
+fi
+[ -f "$plugin" ] || die "no plug-in at $plugin"
+
+# --- A fresh user: own home, the plug-in copied into ~/.vst. ----------------------------------
+work=$(mktemp -d /tmp/daw-screenshot.XXXXXX)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null || true
+    wait "${pids[$i]}" 2>/dev/null || true
+  done
+  if [ "${DAW_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+unset JACK_DEFAULT_SERVER
+mkdir -p "$HOME/.vst" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
+cp "$plugin" "$HOME/.vst/"
+vst=$HOME/.vst/$(basename "$plugin")
+# Ardour stores a scanned module's modification time in whole seconds and rescans (here: drops)
+# a module whose time is later than that, so a copy made within the second must not count as newer.
+touch -d "@$(($(date +%s) - 2))" "$vst"
+
+# Ardour's user settings, as its dialogs leave them: Preferences > Plugins > VST > "Linux VST2
+# Path" set to ~/.vst (Ardour's default path does not include it), the "None (Dummy)" backend
+# (hidden unless Preferences > General > "Hide Dummy backend" is off) chosen in Audio/MIDI Setup
+# and started automatically, and the first-run wizard done (the .a7 marker).
+cat >"$XDG_CONFIG_HOME/ardour7/config" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="plugin-path-lxvst" value="$HOME/.vst"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+touch "$XDG_CONFIG_HOME/ardour7/.a7"
+
+# Window > Plugin Manager > "Discover new Plugins" runs this same scanner on each new file.
+say "scanning $vst"
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" >"$work/scan.log" 2>&1 ||
+  die "Ardour's scanner rejected $vst (see $work/scan.log)"
+grep -q 'VST2Info' "$work/scan.log" || die "Ardour's scanner found no plug-in in $vst"
+grep -q 'has_editor="1"' "$work/scan.log" || say "warning: Ardour sees no editor in $vst"
+# The name Ardour lists it under: the plug-in's effect name, or its file's name when it gives none.
+name=$(sed -n 's/.*<VST2Info id="[^"]*" name="\([^"]*\)".*/\1/p' "$work/scan.log" | head -n1)
+[ -n "$name" ] || die "no name for $vst in Ardour's scan"
+say "Ardour lists it as \"$name\""
+
+# Session > New with one MIDI track and the plug-in as its instrument (Track > Add Track, Bus or
+# VCA... > MIDI Tracks, Instrument: NAME), made with Ardour's own scripting engine.
+session=$work/daw
+cat >"$work/session.lua" <<EOF
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:set_device_name("Silence")
+local s = create_session("$session", "daw", 48000)
+assert(s, "no session")
+local pi = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.LXVST)
+assert(not pi:isnil(), "Ardour does not list the plug-in $name")
+local tracks = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+                                ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi, nil, nil, 1,
+                                "$name", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+assert(tracks:size() == 1, "no track")
+local track = tracks:front()
+assert(not track:nth_plugin(0):isnil(), "the plug-in was not inserted")
+-- Ardour connects a new track to the master bus by itself, but not every time when headless.
+local out, master = track:output(), s:master_out():input()
+for i = 0, master:n_ports():n_audio() - 1 do
+  local port = out:audio(i)
+  if not port:isnil() and not port:connected_to(master:audio(i):name()) then
+    out:connect(port, master:audio(i):name(), nil)
+  end
+end
+s:save_state("", false, false, false, false, false)
+close_session()
+print("session made")
+io.stdout:flush()
+EOF
+# Now and then the headless session aborts while it registers the new track's ports; it is then
+# simply made again.
+made=0
+for try in 1 2 3; do
+  say "making the session (try $try)"
+  rm -rf "$session"
+  timeout 120 ardour7-lua "$work/session.lua" >"$work/session.log" 2>&1 || true
+  grep -q 'session made' "$work/session.log" && { made=1; break; }
+done
+[ $made = 1 ] || die "could not make the session (see $work/session.log)"
+
+# --- A desktop: Xvfb on a free display, a window manager, Ardour. ------------------------------
+exec {dfd}<> <(:)
+Xvfb -displayfd "$dfd" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 -u "$dfd" dnum || die "Xvfb did not start (see $work/xvfb.log)"
+export DISPLAY=:$dnum
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+say "starting Ardour on $DISPLAY"
+ardour -n -a "$session/daw.ardour" >"$work/ardour.log" 2>&1 &
+pids+=($!)
+ardour_pid=$!
+
+wait_window() { # NAME-REGEX SECONDS -> window id on stdout
+  local i
+  for ((i = 0; i < $2 * 2; i++)); do
+    kill -0 "$ardour_pid" 2>/dev/null || die "Ardour exited (see $work/ardour.log)"
+    local w
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+origin() { # WINDOW -> "X Y" of its top-left corner on the screen
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+}
+
+main=$(wait_window '^daw - Ardour' 90) || die "Ardour's main window did not appear (see $work/ardour.log)"
+sleep 3
+xdotool windowmove --sync "$main" 0 0 || true
+xdotool windowsize --sync "$main" 1600 960 || true
+sleep 1
+
+# Window > Mixer > Show (the "Mix" button), then a double-click on the plug-in in the track's
+# strip opens its editor in Ardour's plug-in window.
+xdotool windowactivate --sync "$main" key alt+m
+sleep 2
+read -r mx my < <(origin "$main")
+plugwin=""
+for dy in 189 175 203; do # the first processor slot of the first strip, below its name and input
+  xdotool mousemove $((mx + 383)) $((my + dy)) click --repeat 2 --delay 80 1
+  plugwin=$(wait_window "^$name: " 5) && break
+done
+[ -n "$plugwin" ] || die "the plug-in window did not open"
+sleep 2
+xdotool windowmove --sync "$plugwin" $((mx + 460)) $((my + 130)) || true
+sleep 2
+
+# The editor is embedded in the plug-in window: find the largest window inside it.
+best="" area=0
+while read -r id w h; do
+  [ $((w * h)) -gt $area ] && { best=$id; area=$((w * h)); }
+done < <(xwininfo -children -id "$plugwin" | awk '$1 ~ /^0x/ { if (match($0, /[0-9]+x[0-9]+\+/)) { split(substr($0, RSTART, RLENGTH - 1), s, "x"); print $1, s[1], s[2] } }')
+[ -n "$best" ] || die "no embedded editor in the plug-in window"
+read -r ex ey < <(origin "$best")
+xwininfo -tree -id "$plugwin" >"$work/plugin-window-tree.txt"
+say "editor at $ex,$ey in window $best"
+
+# The pad: a press low on the left, a drag up to the right, held while the voice swings.
+import -window "$best" "$work/editor-before.png"
+read -r dx0 dy0 dx1 dy1 <<<"${DAW_DRAG:-50 260 230 70}"
+pad_x0=$((ex + dx0)) pad_y0=$((ey + dy0)) pad_x1=$((ex + dx1)) pad_y1=$((ey + dy1))
+xdotool mousemove "$pad_x0" "$pad_y0" mousedown 1
+for i in $(seq 1 20); do
+  xdotool mousemove $((pad_x0 + (pad_x1 - pad_x0) * i / 20)) $((pad_y0 + (pad_y1 - pad_y0) * i / 20))
+  sleep 0.05
+done
+sleep "${DAW_SETTLE:-0.3}"
+import -window root "$work/screen.png"
+import -window "$best" "$work/editor-held.png"
+xdotool mouseup 1
+
+# The picture: Ardour's mixer window with the track's strip on the left, the plug-in
+# window on the right.
+read -r px _ < <(origin "$plugwin")
+pw=$(xwininfo -id "$plugwin" | awk '/Width:/ {print $NF}')
+crop_x=$mx
+mkdir -p "$(dirname "$out")"
+/usr/bin/convert "$work/screen.png" -crop "$((px + pw + 12 - crop_x))x$((my + 940))+$crop_x+0" +repage "$out"
+if cmp -s <(/usr/bin/convert "$work/editor-before.png" rgb:-) <(/usr/bin/convert "$work/editor-held.png" rgb:-); then
+  say "warning: the editor looked the same before and during the drag"
+fi
+say "wrote $out"

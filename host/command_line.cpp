@@ -1,19 +1,12 @@
 #include "host/command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "host/option_parsing.h"
+
 namespace quorvane::host {
 namespace {
-
-// The whole text must be the number: "44100x" or " 512" is a typing error, not a value.
-template <typename Number>
-bool parseNumber(std::string_view text, Number &value) {
-    if (text.empty()) return false;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return status == std::errc() && end == text.data() + text.size();
-}
 
 bool parseSampleRate(std::string_view text, int &rate) {
     return parseNumber(text, rate) && rate >= kLowestRenderRate && rate <= kHighestRenderRate;
@@ -41,10 +34,6 @@ bool parseParameter(std::string_view text, ParameterSetting &setting) {
     return true;
 }
 
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
 }  // namespace
 
 bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options, std::string &error) {
@@ -69,27 +58,12 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
             options.quiet = true;
             continue;
         }
-        // Options with a value take it as the next argument or after '='.
-        std::string_view name = argument;
+        std::string_view name;
         std::string_view value;
-        bool hasValue = false;
-        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            hasValue = true;
-        }
-        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--max-seconds" && name != "--param" &&
-            name != "--editor-png") {
-            error = "unknown option " + quoted(argument) + " (see --help)";
+        if (!host::takeOptionValue(argument,
+                                   {"--rate", "--block", "--tail", "--max-seconds", "--param", "--editor-png"}, argc,
+                                   argv, i, name, value, error))
             return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
         if (name == "--rate" && !parseSampleRate(value, options.sampleRate)) {
             error = "--rate must be a whole number of hertz from " + std::to_string(kLowestRenderRate) + " to " +
                     std::to_string(kHighestRenderRate) + ", not " + quoted(value);

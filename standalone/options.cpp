@@ -1,24 +1,13 @@
 #include "standalone/options.h"
 
-#include <charconv>
 #include <string_view>
 
+#include "host/option_parsing.h"
+
 namespace quorvane::standalone {
-namespace {
 
-// The whole text must be the number: "48000x" is a typing error, not a value.
-template <typename Number>
-bool parseNumber(std::string_view text, Number &value) {
-    if (text.empty()) return false;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return status == std::errc() && end == text.data() + text.size();
-}
-
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-}  // namespace
+using host::parseNumber;
+using host::quoted;
 
 bool parseOptions(int argc, const char *const *argv, Options &options, std::string &error) {
     options = Options{};
@@ -40,27 +29,11 @@ bool parseOptions(int argc, const char *const *argv, Options &options, std::stri
             options.reset = true;
             continue;
         }
-        // Options with a value take it as the next argument or after '='.
-        std::string_view name = argument;
+        std::string_view name;
         std::string_view value;
-        bool hasValue = false;
-        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            hasValue = true;
-        }
-        if (name != "--audio-api" && name != "--device" && name != "--midi-in" && name != "--rate" &&
-            name != "--block") {
-            error = "unknown option " + quoted(argument) + " (see --help)";
+        if (!host::takeOptionValue(argument, {"--audio-api", "--device", "--midi-in", "--rate", "--block"}, argc, argv,
+                                   i, name, value, error))
             return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
         if (name == "--audio-api") {
             if (value == "jack") {
                 options.audioApi = AudioApi::Jack;

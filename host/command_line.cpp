@@ -1,19 +1,12 @@
 #include "host/command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "host/option_parsing.h"
+
 namespace quorvane::host {
 namespace {
-
-// The whole text must be the number: "44100x" or " 512" is a typing error, not a value.
-template <typename Number>
-bool parseNumber(std::string_view text, Number &value) {
-    if (text.empty()) return false;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return status == std::errc() && end == text.data() + text.size();
-}
 
 bool parseSampleRate(std::string_view text, int &rate) {
     return parseNumber(text, rate) && rate >= kLowestRenderRate && rate <= kHighestRenderRate;
@@ -41,10 +34,6 @@ bool parseParameter(std::string_view text, ParameterSetting &setting) {
     return true;
 }
 
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
 }  // namespace
 
 bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options, std::string &error) {
@@ -69,26 +58,12 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
             options.quiet = true;
             continue;
         }
-        // Options with a value take it as the next argument or after '='.
-        std::string_view name = argument;
+        std::string_view name;
         std::string_view value;
-        bool hasValue = false;
-        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            hasValue = true;
-        }
-        if (name != "--rate" && name != "--block" && name != "--tail" && name != "--max-seconds" && name != "--param") {
-            error = "unknown option " + quoted(argument) + " (see --help)";
+        if (!host::takeOptionValue(argument,
+                                   {"--rate", "--block", "--tail", "--max-seconds", "--param", "--editor-png"}, argc,
+                                   argv, i, name, value, error))
             return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
         if (name == "--rate" && !parseSampleRate(value, options.sampleRate)) {
             error = "--rate must be a whole number of hertz from " + std::to_string(kLowestRenderRate) + " to " +
                     std::to_string(kHighestRenderRate) + ", not " + quoted(value);
@@ -108,6 +83,13 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
             error = "--max-seconds must be a number of seconds from 0 to " +
                     std::to_string(static_cast<long long>(kLongestMaxSeconds)) + ", not " + quoted(value);
             return false;
+        }
+        if (name == "--editor-png") {
+            if (value.empty()) {
+                error = "--editor-png needs a file name";
+                return false;
+            }
+            options.editorPngPath = std::string(value);
         }
         if (name == "--param") {
             ParameterSetting setting;
@@ -138,7 +120,8 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
 
 std::string usageText() {
     return "usage: quorvane-host PLUGIN MIDI OUT [--rate HZ] [--block N] [--tail SECONDS]\n"
-           "                     [--max-seconds S] [--param NAME_OR_INDEX=VALUE ...] [--quiet]\n"
+           "                     [--max-seconds S] [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE]\n"
+           "                     [--quiet]\n"
            "\n"
            "Plays a Standard MIDI File through a VST 2 plug-in and writes what it renders to an\n"
            "audio file, one channel per plug-in output. The extension of OUT, in any letter case,\n"
@@ -167,6 +150,8 @@ std::string usageText() {
            "                   the MIDI file and the tail together (default 3600)\n"
            "  --param P=V      sets parameter P (an index or a name) to V, from 0 to 1, before\n"
            "                   playing; may be given more than once\n"
+           "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"
+           "                   and writes a picture of it to FILE (PNG)\n"
            "  --quiet          prints only the summary line, and no progress\n";
 }
 

@@ -26,6 +26,8 @@ struct CommandOptions {
     // The longest render accepted, the MIDI file's length and the tail together.
     double maxSeconds = 3600.0;
     std::vector<ParameterSetting> parameters;
+    // Where to write a picture of the plug-in's editor after the render; empty for none.
+    std::string editorPngPath;
     bool quiet = false;
     bool help = false;
 };

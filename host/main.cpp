@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "host/audio_file.h"
 #include "host/block_renderer.h"
 #include "host/command_line.h"
+#include "host/editor_window.h"
 #include "host/midi_file.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_module.h"
@@ -81,6 +83,15 @@ bool findParameter(PluginInstance &instance, const std::string &nameOrIndex, std
     return false;
 }
 
+// The editor in the state the render left, as the display shows it.
+bool writeEditorPicture(PluginInstance &instance, const std::string &path, std::string &error) {
+    constexpr std::chrono::milliseconds kLongestWaitForAFrame{10000};
+    auto window = EditorWindow::open(instance, "quorvane-host", error);
+    WindowImage image;
+    if (window == nullptr || !window->captureFirstFrame(image, kLongestWaitForAFrame, error)) return false;
+    return writePng(image, path, error);
+}
+
 int run(const CommandOptions &options) {
     std::string error;
     MidiSequence sequence;
@@ -139,6 +150,9 @@ int run(const CommandOptions &options) {
     std::printf(
         "%s\n",
         summaryLine(options.outputPath, result, options.sampleRate, channels, output->clippedSamples()).c_str());
+    if (!options.editorPngPath.empty() && !writeEditorPicture(*instance, options.editorPngPath, error)) {
+        return fail(kRunError, error);
+    }
     return EXIT_SUCCESS;
 }
 

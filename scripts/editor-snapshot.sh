@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Paints docs/editor.png: the real 32-bit Quorvane.dll under Wine, its editor open in a host
-# window on a virtual display, read back from the screen. Needs the win32 build (test-all.sh).
+# Paints docs/editor.png: the Linux build's Quorvane.so loaded by quorvane-host, which opens the
+# editor in a window of its own on a virtual display after playing the test scene into it, and
+# writes the window's pixels (quorvane-host --editor-png). The Windows DLL's test compares its own
+# window with this picture pixel for pixel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --build --preset win32 --target editor_snapshot Quorvane
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target editor_window_tests quorvane-host Quorvane event_recorder_fixture
+build/linux/editor_window_tests --gtest_filter='EditorPicture.QuorvanesEditor*' --gtest_brief=1 |
+  grep -v '^\[' || true
+test -s build/linux/editor-linux.png || { echo "editor-snapshot: no picture was made" >&2; exit 1; }
 mkdir -p docs
-export WINEPREFIX="${QUORVANE_WINEPREFIX:-$PWD/build/wineprefix}" WINEDEBUG=-all
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  wineserver -p 10 || true
-  wineboot --init </dev/null >/dev/null 2>&1 || true
-  wine build/win32/editor_snapshot.exe build/win32/editor.bmp
-  wineserver -k || true'
-command -v /usr/bin/convert >/dev/null || apt-get install -y -q --no-install-recommends imagemagick >/dev/null
-/usr/bin/convert build/win32/editor.bmp docs/editor.png
+cp build/linux/editor-linux.png docs/editor.png
 echo "docs/editor.png"

@@ -5,7 +5,8 @@ set -euo pipefail
 
 native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenchmark-dev
         libsndfile1-dev libpng-dev sox clang-format
-        dpf-plugins-vst libx11-dev libxext-dev libxtst-dev xvfb)
+        dpf-plugins-vst libx11-dev libxext-dev libxtst-dev xvfb
+        jackd2 libjack-jackd2-dev librtaudio-dev librtmidi-dev libasound2-dev)
 # The sanitized builds and the fuzzers: clang, its sanitizer and libFuzzer runtimes, and the
 # symbolizer that turns their reports' addresses into source lines.
 sanitizers=(clang libclang-rt-14-dev llvm)
@@ -25,6 +26,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to allow real-time priority; the tests' servers need none.
+if printf '%s\n' "${missing[@]}" | grep -qx 'jackd2'; then
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
+fi
 if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
   $sudo dpkg --add-architecture i386
 fi

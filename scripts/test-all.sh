@@ -22,6 +22,7 @@ bash scripts/sanitizer-tests.sh
 
 export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
 export QUORVANE_REFERENCE_SESSION="$root/build/linux/editor-session.frames"
+export QUORVANE_REFERENCE_EDITOR="$root/build/linux/editor-linux.pixels"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/wine-tests.sh win32 win64

@@ -1,0 +1,157 @@
+#include "standalone/settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace quorvane::standalone {
+namespace {
+
+// A settings file is a few hundred bytes; anything much larger is not one.
+constexpr std::size_t kLargestSettingsFile = 4096;
+
+std::string homeFolder() {
+    const char *home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd *user = getpwuid(getuid());
+    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? user->pw_dir : "";
+}
+
+bool writeAll(int fd, const std::string &text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string settingsPath() {
+    // The base folder specification says a relative XDG_CONFIG_HOME is to be ignored.
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else {
+        const std::string home = homeFolder();
+        if (home.empty()) return {};
+        base = home + "/.config";
+    }
+    return base + "/quorvane/settings";
+}
+
+std::string formatSettings(const SettingValues &values) {
+    std::string text(kSettingsHeader);
+    text += '\n';
+    for (const ParameterInfo &parameter : kParameters) {
+        char number[32];
+        const auto result = std::to_chars(number, number + sizeof number, values[parameter.index]);
+        text += parameter.name;
+        text += ' ';
+        text.append(number, result.ptr);
+        text += '\n';
+    }
+    return text;
+}
+
+bool parseSettings(std::string_view text, SettingValues &values) {
+    auto nextLine = [&text](std::string_view &line) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) return false;
+        line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != kSettingsHeader) return false;
+    SettingValues read{};
+    for (const ParameterInfo &parameter : kParameters) {
+        if (!nextLine(line) || line.size() <= parameter.name.size() + 1 || !line.starts_with(parameter.name) ||
+            line[parameter.name.size()] != ' ') {
+            return false;
+        }
+        const std::string_view number = line.substr(parameter.name.size() + 1);
+        float value = 0.0f;
+        const auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), value);
+        // from_chars reads "nan" and "inf" too; the range test turns both away.
+        if (status != std::errc() || end != number.data() + number.size() ||
+            !(value >= 0.0f && value <= parameter.upperLimit)) {
+            return false;
+        }
+        read[parameter.index] = value;
+    }
+    if (!text.empty()) return false;
+    values = read;
+    return true;
+}
+
+LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return LoadResult::Missing;
+        why = std::strerror(errno);
+        return LoadResult::Unusable;
+    }
+    struct stat status {};
+    std::string text;
+    bool readable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (readable) {
+        char buffer[kLargestSettingsFile + 1];
+        ssize_t got = 0;
+        while (text.size() <= kLargestSettingsFile && (got = read(fd, buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                readable = false;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    if (!readable) {
+        why = "not a readable file";
+        return LoadResult::Unusable;
+    }
+    if (text.size() > kLargestSettingsFile || !parseSettings(text, values)) {
+        why = "not a settings file of this version";
+        return LoadResult::Unusable;
+    }
+    return LoadResult::Loaded;
+}
+
+bool saveSettings(const std::string &path, const SettingValues &values, std::string &error) {
+    const std::filesystem::path file(path);
+    std::error_code status;
+    std::filesystem::create_directories(file.parent_path(), status);
+    if (status) {
+        error = "cannot create " + file.parent_path().string() + ": " + status.message();
+        return false;
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = writeAll(fd, formatSettings(values)) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvane::standalone

@@ -1,0 +1,39 @@
+// The knob settings kept between runs: the seven parameter values in a small text file.
+//
+//     quorvane settings 1
+//     FrqTarg 0.5
+//     ... one line for each parameter, in index order, named as the plug-in names them
+//
+// Values are written in the shortest form that reads back as the same 32-bit float. Reading is
+// strict: anything but exactly this (another header or version, a missing, extra or misplaced
+// line, a value that is not a number within the parameter's range) makes the whole file unusable,
+// and the instrument starts from its defaults.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/parameters.h"
+
+namespace quorvane::standalone {
+
+using SettingValues = std::array<float, kNumParameters>;
+
+inline constexpr std::string_view kSettingsHeader = "quorvane settings 1";
+
+// $XDG_CONFIG_HOME/quorvane/settings, or ~/.config/quorvane/settings; empty when neither
+// can be found (no absolute XDG_CONFIG_HOME and no home directory).
+std::string settingsPath();
+
+std::string formatSettings(const SettingValues &values);
+bool parseSettings(std::string_view text, SettingValues &values);
+
+enum class LoadResult { Loaded, Missing, Unusable };
+// `why` says in a few words what was wrong with an unusable file.
+LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why);
+// Creates the folder if needed and replaces the file whole (a temporary file renamed over it), so
+// an interrupted save leaves the previous settings.
+bool saveSettings(const std::string &path, const SettingValues &values, std::string &error);
+
+}  // namespace quorvane::standalone

@@ -7,13 +7,6 @@ set(CTEST_CUSTOM_TESTS_IGNORE
   # The plug-in broken on purpose stores through a null pointer to crash; the undefined-behaviour
   # check catches the store first and exits with status 1 instead of the signal the test expects.
   validate_crash_on_one_opcode
-  # The block player's tests count allocations by replacing operator new and delete, but not the
-  # nothrow operator new that the plug-in uses; the sanitizer's runtime supplies that one, so the
-  # plug-in's objects are made by the sanitizer's allocator and freed by the test's free(), which
-  # it reports as a mismatch. (Replacing the nothrow form in the test too would let them run.)
-  BlockPlayer.HandsEachEventToThePlugInAtItsFrame
-  BlockPlayer.IsSilentUntilAPlugInIsAttachedAndDropsEventsPastItsList
-  BlockPlayer.ABlockAllocatesNothing
   # Nekobi-vst.so (dpf-plugins-vst) leaks what its X11 editor allocates (strdup, calloc inside the
   # plug-in, unloaded before the leak check, so the report names no module).
   EditorPicture.AnyLinuxPluginsX11EditorIsPictured

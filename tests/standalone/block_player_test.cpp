@@ -14,21 +14,49 @@
 
 // Every allocation through operator new in this test program is counted, so a test can see that
 // a stretch of code made none. The replacements pair malloc with free, which the compiler cannot
-// see through its inlined allocators.
+// see through its inlined allocators. The nothrow forms are replaced too: the plug-ins make their
+// objects with them, and a sanitizer's runtime would otherwise supply its own, whose memory the
+// replaced delete could not free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> allocationCount{0};
+
+void *countedAllocation(std::size_t size) noexcept {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 }  // namespace
 
 void *operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void *memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    if (void *memory = countedAllocation(size)) return memory;
     throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) {
+    if (void *memory = countedAllocation(size)) return memory;
+    throw std::bad_alloc();
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    return countedAllocation(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+    return countedAllocation(size);
 }
 void operator delete(void *memory) noexcept {
     std::free(memory);
 }
+void operator delete[](void *memory) noexcept {
+    std::free(memory);
+}
 void operator delete(void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void *memory, const std::nothrow_t &) noexcept {
+    std::free(memory);
+}
+void operator delete[](void *memory, const std::nothrow_t &) noexcept {
     std::free(memory);
 }
 

@@ -2,6 +2,7 @@
 // leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,47 +16,66 @@ namespace {
 
 TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
     // From damaged copies of the demo phrase, the first hundred the reader takes and the first
-    // hundred it refuses. A damaged delta time can stretch the phrase to days; bounding a render
-    // is the render side's business, and such files are left to the reader's own tests here.
+    // hundred it refuses. A damaged delta time can stretch the phrase to days: those copies are
+    // refused by the length limit, before anything is written, so they are kept too.
+    constexpr double kMaxSeconds = 60.0;
+    constexpr double kTailSeconds = 0.25;
+    enum class Outcome { kRendered, kTooLong, kUnreadable };
     struct Damaged {
         std::string bytes;
+        Outcome outcome;
         std::string error;
     };
-    std::vector<Damaged> readable;
-    std::vector<Damaged> unreadable;
+    std::vector<Damaged> files;
+    int readable = 0;
+    int unreadable = 0;
+    int tooLong = 0;
     for (const std::string &copy : mutatedCopies(demoPhrase(), 5000, 7)) {
         MidiSequence sequence;
         std::string error;
         if (parseMidiFile(reinterpret_cast<const unsigned char *>(copy.data()), copy.size(), sequence, error)) {
-            if (readable.size() < 100 && sequence.lengthSeconds <= 60.0) readable.push_back({copy, ""});
-        } else if (unreadable.size() < 100) {
-            unreadable.push_back({copy, error});
+            if (readable == 100) continue;
+            ++readable;
+            const bool fits = std::max(sequence.lengthSeconds, 0.0) + kTailSeconds <= kMaxSeconds;
+            if (!fits) ++tooLong;
+            files.push_back({copy, fits ? Outcome::kRendered : Outcome::kTooLong, ""});
+        } else if (unreadable < 100) {
+            ++unreadable;
+            files.push_back({copy, Outcome::kUnreadable, error});
         }
     }
-    ASSERT_EQ(readable.size(), 100u);
-    ASSERT_EQ(unreadable.size(), 100u);
+    ASSERT_EQ(readable, 100);
+    ASSERT_EQ(unreadable, 100);
+    // The mutations stretch some copies past the limit; if none did, that path went untried.
+    ASSERT_GT(tooLong, 0);
 
     TemporaryDirectory inputs;
     const std::string quorvane = moduleNextToExecutable(kQuorvane);
     const std::string midi = inputs.file("damaged.mid");
-    for (const std::vector<Damaged> *files : {&readable, &unreadable}) {
-        for (const Damaged &file : *files) {
-            writeBytes(midi, file.bytes);
-            TemporaryDirectory output;
-            const CommandResult result =
-                runHost({quorvane, midi, output.file("out.wav"), "--rate", "8000", "--tail", "0.25", "--quiet"});
-            const std::string context = ::testing::PrintToString(file.bytes) + "\n" + result.standardError;
-            if (file.error.empty()) {
-                EXPECT_EQ(result.exitCode, 0) << context;
-                EXPECT_EQ(result.standardError, "") << context;
-                EXPECT_EQ(output.entries(), std::vector<std::string>{"out.wav"}) << context;
-            } else {
-                EXPECT_EQ(result.exitCode, 1) << context;
-                EXPECT_EQ(result.standardError,
-                          "quorvane-host: cannot read MIDI file " + midi + ": " + file.error + "\n")
-                    << context;
-                EXPECT_EQ(output.entries(), std::vector<std::string>{}) << context;
-            }
+    for (const Damaged &file : files) {
+        writeBytes(midi, file.bytes);
+        TemporaryDirectory output;
+        const CommandResult result = runHost({quorvane, midi, output.file("out.wav"), "--rate", "8000", "--tail",
+                                              "0.25", "--max-seconds", "60", "--quiet"});
+        const std::string context = ::testing::PrintToString(file.bytes) + "\n" + result.standardError;
+        switch (file.outcome) {
+        case Outcome::kRendered:
+            EXPECT_EQ(result.exitCode, 0) << context;
+            EXPECT_EQ(result.standardError, "") << context;
+            EXPECT_EQ(output.entries(), std::vector<std::string>{"out.wav"}) << context;
+            break;
+        case Outcome::kTooLong:
+            EXPECT_EQ(result.exitCode, 1) << context;
+            EXPECT_TRUE(result.standardError.starts_with("quorvane-host: the render would last ")) << context;
+            EXPECT_TRUE(result.standardError.ends_with(", longer than --max-seconds allows (60 s)\n")) << context;
+            EXPECT_EQ(output.entries(), std::vector<std::string>{}) << context;
+            break;
+        case Outcome::kUnreadable:
+            EXPECT_EQ(result.exitCode, 1) << context;
+            EXPECT_EQ(result.standardError, "quorvane-host: cannot read MIDI file " + midi + ": " + file.error + "\n")
+                << context;
+            EXPECT_EQ(output.entries(), std::vector<std::string>{}) << context;
+            break;
         }
     }
 }

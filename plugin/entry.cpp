@@ -12,8 +12,8 @@ using quorvane::SynthEffect;
 #if defined(_WIN32)
 extern "C" vst2::AEffect *VST_CALLBACK quorvaneEntry(vst2::HostCallback host);
 #else
-extern "C" __attribute__((visibility("default"))) vst2::AEffect *quorvaneEntry(vst2::HostCallback host) __asm__("main");
-extern "C" __attribute__((visibility("default"))) vst2::AEffect *VSTPluginMain(vst2::HostCallback host);
+extern "C" VST_EXPORT vst2::AEffect *quorvaneEntry(vst2::HostCallback host) __asm__("main");
+extern "C" VST_EXPORT vst2::AEffect *VSTPluginMain(vst2::HostCallback host);
 #endif
 
 // Host's loading thread. A host that answers 0 to the version question gets nothing.

@@ -12,6 +12,14 @@
 #define VST_CALLBACK
 #endif
 
+// Makes a module's entry point visible to the host that loads it (this module's own entry goes
+// through a module definition file on Windows instead, to be exported as `main`).
+#if defined(_WIN32)
+#define VST_EXPORT __declspec(dllexport)
+#else
+#define VST_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace vst2 {
 
 // Pointer-sized signed integer. Never `long`: on 64-bit Windows it is only 32 bits wide.

@@ -17,12 +17,6 @@
 
 #include "vst2/vst2.h"
 
-#if defined(_WIN32)
-#define BROKEN_EXPORT __declspec(dllexport)
-#else
-#define BROKEN_EXPORT __attribute__((visibility("default")))
-#endif
-
 namespace {
 
 constexpr std::int32_t kChannels = 2;
@@ -212,7 +206,7 @@ float VST_CALLBACK getParameter(vst2::AEffect *effect, std::int32_t index) {
 
 }  // namespace
 
-extern "C" BROKEN_EXPORT vst2::AEffect *VST_CALLBACK VSTPluginMain(vst2::HostCallback host) {
+extern "C" VST_EXPORT vst2::AEffect *VST_CALLBACK VSTPluginMain(vst2::HostCallback host) {
     if (host == nullptr || host(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     auto *plugin = new (std::nothrow) Plugin;
     if (plugin == nullptr) return nullptr;

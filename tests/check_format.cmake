@@ -1,0 +1,20 @@
+# Every C++ source of the project is as clang-format leaves it (the style is .clang-format's).
+#   cmake -DSOURCE_DIR=<dir> -DCLANG_FORMAT=<program> -P check_format.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(folders engine plugin window editor resources vst2 host standalone tests bench)
+set(files "")
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  list(APPEND files ${found})
+endforeach()
+list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "no sources found under ${SOURCE_DIR}")
+endif()
+
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror ${files}
+  RESULT_VARIABLE status ERROR_VARIABLE complaints)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "not formatted as clang-format would (run clang-format -i on these):\n${complaints}")
+endif()

@@ -261,10 +261,12 @@ vst2::intptr PluginInstance::answerHost(std::int32_t opcode, std::int32_t index,
                                         float opt) {
     switch (opcode) {
     case vst2::audioMasterAutomate:
-        automations_.push_back({index, opt});
+        lastAutomatedIndex_.store(index, std::memory_order_relaxed);
+        lastAutomatedValue_.store(opt, std::memory_order_relaxed);
+        automationCount_.fetch_add(1, std::memory_order_relaxed);
         return 0;
     case vst2::audioMasterWantMidi:
-        ++wantMidiRequests_;
+        wantMidiRequests_.fetch_add(1, std::memory_order_relaxed);
         return 1;
     case vst2::audioMasterCurrentId:
         return effect_ != nullptr ? identity_.uniqueId : 0;

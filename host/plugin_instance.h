@@ -2,13 +2,15 @@
 //
 // `PluginInstance` calls the module's entry point with our host callback, opens the effect, gives
 // it the sample rate and block size, and closes it when destroyed. It reads the plug-in's identity
-// and parameter texts into buffers far larger than the plug-in is allowed to fill, and it keeps a
-// record of what the plug-in asked of the host (automation, MIDI), so callers can show it.
+// and parameter texts into buffers far larger than the plug-in is allowed to fill, and it counts
+// what the plug-in asked of the host (automation, MIDI), so callers can show it.
 //
 // Threads: everything here runs on the caller's thread. The plug-in may call the host from any
-// thread; the callback only takes a short lock to find the instance and stores small records.
+// thread; the callback only takes a short lock to find the instance and updates a few atomics,
+// so it allocates nothing, however long the instance lives and however often it is called.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,9 +98,15 @@ public:
     // The output channels of the last render, `identity().numOutputs` of them.
     const float *const *outputs() const { return outputPointers_.data(); }
 
-    // What the plug-in has asked of the host so far.
-    const std::vector<AutomationRecord> &automations() const { return automations_; }
-    int wantMidiRequests() const { return wantMidiRequests_; }
+    // What the plug-in has asked of the host so far: how many parameter changes it reported,
+    // and the latest (index -1 before any; reported from two threads at once, its index and
+    // value may come from different reports).
+    std::int64_t automationCount() const { return automationCount_.load(std::memory_order_relaxed); }
+    AutomationRecord lastAutomation() const {
+        return {lastAutomatedIndex_.load(std::memory_order_relaxed),
+                lastAutomatedValue_.load(std::memory_order_relaxed)};
+    }
+    int wantMidiRequests() const { return wantMidiRequests_.load(std::memory_order_relaxed); }
 
     // The host's answer to one callback from this plug-in; the callback routes here.
     vst2::intptr answerHost(std::int32_t opcode, std::int32_t index, vst2::intptr value, void *ptr, float opt);
@@ -118,8 +126,10 @@ private:
     std::vector<std::vector<float>> outputs_;
     std::vector<float *> inputPointers_;
     std::vector<float *> outputPointers_;
-    std::vector<AutomationRecord> automations_;
-    int wantMidiRequests_ = 0;
+    std::atomic<std::int64_t> automationCount_{0};
+    std::atomic<std::int32_t> lastAutomatedIndex_{-1};
+    std::atomic<float> lastAutomatedValue_{0.0f};
+    std::atomic<int> wantMidiRequests_{0};
 };
 
 // Our host callback, as the plug-in receives it. Calls from a plug-in that no instance owns (or

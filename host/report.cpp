@@ -129,8 +129,8 @@ void printParameters(std::FILE *out, PluginInstance &instance) {
 }
 
 void printHostRequests(std::FILE *out, const PluginInstance &instance) {
-    std::fprintf(out, "host requests %d for MIDI, %zu automation changes\n", instance.wantMidiRequests(),
-                 instance.automations().size());
+    std::fprintf(out, "host requests %d for MIDI, %lld automation changes\n", instance.wantMidiRequests(),
+                 static_cast<long long>(instance.automationCount()));
 }
 
 std::string summaryLine(const std::string &outputPath, const RenderResult &result, int sampleRate, int channels,

@@ -69,10 +69,11 @@ TEST(PluginInstance, RecordsAutomationSentByThePlugin) {
     EventList events;
     const unsigned char controller[] = {0xB0, 7, 127};
     events.addMidi(0, controller, sizeof controller);
+    EXPECT_EQ(recorder->lastAutomation().index, -1);
     recorder->sendEvents(events.events());
-    ASSERT_EQ(recorder->automations().size(), 1u);
-    EXPECT_EQ(recorder->automations()[0].index, 0);
-    EXPECT_EQ(recorder->automations()[0].value, 1.0f);
+    EXPECT_EQ(recorder->automationCount(), 1);
+    EXPECT_EQ(recorder->lastAutomation().index, 0);
+    EXPECT_EQ(recorder->lastAutomation().value, 1.0f);
 }
 
 TEST(PluginInstance, AnswersTheHostQueriesOfAPlugin) {

@@ -6,6 +6,14 @@
 #   QUORVANE_SANITIZE=fuzzer     the address and undefined sanitizers with libFuzzer's coverage (clang)
 #
 # Undefined behaviour ends the test (no recovery), so a report can never pass as a success.
+#
+# The runtime options are the test presets' (CMakePresets.json). The asan preset's
+# intercept_tls_get_addr=0 keeps the leak checker away from the thread-local blocks of modules
+# loaded with dlopen: with this glibc, GCC 12's runtime records a bogus range for such a block
+# (seen as "DTLS 6 at 0x382-0x1800001484" in its verbose log), and its stop-the-world tracer
+# crashes reading it at exit, after the test has passed ("Tracer caught signal 11"). A program
+# that loads Quorvane.so does it on some layouts of its address space every time. Leaks are still
+# looked for everywhere else.
 set(QUORVANE_SANITIZE "" CACHE STRING "Instrument every target: address, thread, fuzzer, or empty")
 set_property(CACHE QUORVANE_SANITIZE PROPERTY STRINGS "" address thread fuzzer)
 

@@ -8,6 +8,10 @@
 
 namespace quorvane::host {
 
+double renderSeconds(const MidiSequence &sequence, double tailSeconds) {
+    return std::max(sequence.lengthSeconds, 0.0) + tailSeconds;
+}
+
 std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds) {
     // The sequence's length covers its last message, so every message falls inside the render.
     return std::max<std::int64_t>(frameAt(sequence.lengthSeconds, sampleRate), 0) +

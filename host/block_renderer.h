@@ -26,6 +26,10 @@ struct RenderResult {
 // `error` set) to stop the render.
 using BlockSink = std::function<bool(const float *const *channels, std::int32_t frames, std::string &error)>;
 
+// The length of a render in seconds, the sequence's end plus the tail: what the length limit is
+// checked against, before any frame count is made of it (a file can ask for any length).
+double renderSeconds(const MidiSequence &sequence, double tailSeconds);
+
 // The whole length of a render: the sequence's end plus the tail. A message exactly at the end
 // of a render with no tail has no frame left to sound in and is not sent.
 std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds);

@@ -96,8 +96,7 @@ int run(const CommandOptions &options) {
     std::string error;
     MidiSequence sequence;
     if (!readMidiFile(options.midiPath, sequence, error)) return fail(kRunError, error);
-    // Checked in seconds before any frame count is made of it: a file can ask for any length.
-    const double seconds = std::max(sequence.lengthSeconds, 0.0) + options.tailSeconds;
+    const double seconds = renderSeconds(sequence, options.tailSeconds);
     if (!(seconds <= options.maxSeconds)) return fail(kRunError, tooLongMessage(seconds, options.maxSeconds));
     const std::int64_t frames = renderLength(sequence, options.sampleRate, options.tailSeconds);
 

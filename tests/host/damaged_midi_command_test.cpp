@@ -2,10 +2,10 @@
 // leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host/block_renderer.h"
 #include "host/midi_file.h"
 #include "tests/host/host_process.h"
 #include "tests/host/midi_mutations.h"
@@ -18,8 +18,9 @@ TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
     // From damaged copies of the demo phrase, the first hundred the reader takes and the first
     // hundred it refuses. A damaged delta time can stretch the phrase to days: those copies are
     // refused by the length limit, before anything is written, so they are kept too.
-    constexpr double kMaxSeconds = 60.0;
-    constexpr double kTailSeconds = 0.25;
+    // As given on the command line, and as the host reads them.
+    const std::string maxSeconds = "60";
+    const std::string tailSeconds = "0.25";
     enum class Outcome { kRendered, kTooLong, kUnreadable };
     struct Damaged {
         std::string bytes;
@@ -36,7 +37,7 @@ TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
         if (parseMidiFile(reinterpret_cast<const unsigned char *>(copy.data()), copy.size(), sequence, error)) {
             if (readable == 100) continue;
             ++readable;
-            const bool fits = std::max(sequence.lengthSeconds, 0.0) + kTailSeconds <= kMaxSeconds;
+            const bool fits = renderSeconds(sequence, std::stod(tailSeconds)) <= std::stod(maxSeconds);
             if (!fits) ++tooLong;
             files.push_back({copy, fits ? Outcome::kRendered : Outcome::kTooLong, ""});
         } else if (unreadable < 100) {
@@ -56,7 +57,7 @@ TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
         writeBytes(midi, file.bytes);
         TemporaryDirectory output;
         const CommandResult result = runHost({quorvane, midi, output.file("out.wav"), "--rate", "8000", "--tail",
-                                              "0.25", "--max-seconds", "60", "--quiet"});
+                                              tailSeconds, "--max-seconds", maxSeconds, "--quiet"});
         const std::string context = ::testing::PrintToString(file.bytes) + "\n" + result.standardError;
         switch (file.outcome) {
         case Outcome::kRendered:
@@ -67,7 +68,8 @@ TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
         case Outcome::kTooLong:
             EXPECT_EQ(result.exitCode, 1) << context;
             EXPECT_TRUE(result.standardError.starts_with("quorvane-host: the render would last ")) << context;
-            EXPECT_TRUE(result.standardError.ends_with(", longer than --max-seconds allows (60 s)\n")) << context;
+            EXPECT_TRUE(result.standardError.ends_with(", longer than --max-seconds allows (" + maxSeconds + " s)\n"))
+                << context;
             EXPECT_EQ(output.entries(), std::vector<std::string>{}) << context;
             break;
         case Outcome::kUnreadable:

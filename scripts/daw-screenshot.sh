@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays Quorvane inside a real Linux DAW, Debian's Ardour 7, the way a new user would, and takes
-# a screenshot: a session with one MIDI track whose instrument is build/linux/Quorvane.so, its
+# a screenshot: a project with one MIDI track whose instrument is build/linux/Quorvane.so, its
 # editor opened in Ardour's plug-in window from the mixer, and a drag across the pad.
 #
 #   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png)
@@ -102,14 +102,15 @@ name=$(sed -n 's/.*<VST2Info id="[^"]*" name="\([^"]*\)".*/\1/p' "$work/scan.log
 [ -n "$name" ] || die "no name for $vst in Ardour's scan"
 say "Ardour lists it as \"$name\""
 
-# Session > New with one MIDI track and the plug-in as its instrument (Track > Add Track, Bus or
-# VCA... > MIDI Tracks, Instrument: NAME), made with Ardour's own scripting engine.
-session=$work/daw
-cat >"$work/session.lua" <<EOF
+# A new project with one MIDI track and the plug-in as its instrument, as Ardour's New dialog and
+# Track > Add Track, Bus or VCA... > MIDI Tracks, Instrument: NAME make it, made with Ardour's own
+# scripting engine (whose calls for a project are create_session and close_session).
+project=$work/daw
+cat >"$work/project.lua" <<EOF
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Silence")
-local s = create_session("$session", "daw", 48000)
-assert(s, "no session")
+local s = create_session("$project", "daw", 48000)
+assert(s, "no project")
 local pi = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.LXVST)
 assert(not pi:isnil(), "Ardour does not list the plug-in $name")
 local tracks = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
@@ -128,19 +129,19 @@ for i = 0, master:n_ports():n_audio() - 1 do
 end
 s:save_state("", false, false, false, false, false)
 close_session()
-print("session made")
+print("project made")
 io.stdout:flush()
 EOF
-# Now and then the headless session aborts while it registers the new track's ports; it is then
-# simply made again.
+# Now and then headless Ardour aborts while it registers the new track's ports; the project is
+# then simply made again.
 made=0
 for try in 1 2 3; do
-  say "making the session (try $try)"
-  rm -rf "$session"
-  timeout 120 ardour7-lua "$work/session.lua" >"$work/session.log" 2>&1 || true
-  grep -q 'session made' "$work/session.log" && { made=1; break; }
+  say "making the project (try $try)"
+  rm -rf "$project"
+  timeout 120 ardour7-lua "$work/project.lua" >"$work/project.log" 2>&1 || true
+  grep -q 'project made' "$work/project.log" && { made=1; break; }
 done
-[ $made = 1 ] || die "could not make the session (see $work/session.log)"
+[ $made = 1 ] || die "could not make the project (see $work/project.log)"
 
 # --- A desktop: Xvfb on a free display, a window manager, Ardour. ------------------------------
 exec {dfd}<> <(:)
@@ -153,7 +154,7 @@ pids+=($!)
 sleep 1
 
 say "starting Ardour on $DISPLAY"
-ardour -n -a "$session/daw.ardour" >"$work/ardour.log" 2>&1 &
+ardour -n -a "$project/daw.ardour" >"$work/ardour.log" 2>&1 &
 pids+=($!)
 ardour_pid=$!
 

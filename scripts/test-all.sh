@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (Linux module, both Windows DLLs) and runs every test: natively, then the
 # Windows builds under Wine on a virtual display, with the Linux render and the Linux editor's
-# frames of a scripted session as the references that the Windows builds must match bit for bit.
+# frames of a scripted performance as the references that the Windows builds must match bit for bit.
 # Installs whatever is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,7 @@ ctest --preset linux
 bash scripts/sanitizer-tests.sh
 
 export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
-export QUORVANE_REFERENCE_SESSION="$root/build/linux/editor-session.frames"
+export QUORVANE_REFERENCE_SCRIPT="$root/build/linux/editor-script.frames"
 export QUORVANE_REFERENCE_EDITOR="$root/build/linux/editor-linux.pixels"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 

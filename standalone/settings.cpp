@@ -38,7 +38,7 @@ bool writeAll(int fd, const std::string &text) {
 }  // namespace
 
 std::string settingsPath() {
-    // The base folder specification says a relative XDG_CONFIG_HOME is to be ignored.
+    // XDG's base directory rules: a relative XDG_CONFIG_HOME is to be ignored.
     const char *config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (config != nullptr && config[0] == '/') {

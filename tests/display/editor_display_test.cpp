@@ -27,7 +27,7 @@
 #include "engine/parameters.h"
 #include "host/plugin_module.h"
 #include "tests/display/virtual_display.h"
-#include "tests/editor/editor_session.h"
+#include "tests/editor/editor_script.h"
 #include "tests/editor/expected_frame.h"
 #include "tests/support/hosted_effect.h"
 
@@ -312,10 +312,10 @@ TEST(TwoEditorsOnScreen, PlayEachTheirOwnInstance) {
     right.dispatch(vst2::effEditClose);
 }
 
-// The scripted session played with real input, recorded for the Windows builds to compare with
-// (tests/editor/session_test.cpp). Here only what the session must have done is checked: the glide
+// The scripted performance played with real input, recorded for the Windows builds to compare with
+// (tests/editor/script_test.cpp). Here only what the performance must have done is checked: the glide
 // moved the picture, and the knob took every move, those outside the window too.
-TEST(CrossPlatformSession, IsRecordedFromTheScreen) {
+TEST(CrossPlatformScript, IsRecordedFromTheScreen) {
     ASSERT_NE(VirtualDisplay::instance(), nullptr);
     constexpr int kLeft = 100, kTop = 100;  // room for the points outside the window
     HostFrame frame(kLeft, kTop);
@@ -323,21 +323,21 @@ TEST(CrossPlatformSession, IsRecordedFromTheScreen) {
     ASSERT_EQ(effect.dispatch(vst2::effEditOpen, 0, 0, frame.forPlugin()), 1);
     Pointer pointer(effect);
     std::vector<Frame> shown;
-    for (const session::Step &step : session::steps()) {
+    for (const script::Step &step : script::steps()) {
         switch (step.action) {
-        case session::Action::PointTo:
+        case script::Action::PointTo:
             pointer.moveTo(kLeft + step.x, kTop + step.y);
             break;
-        case session::Action::Press:
+        case script::Action::Press:
             pointer.press();
             break;
-        case session::Action::Release:
+        case script::Action::Release:
             pointer.release();
             break;
-        case session::Action::Render:
+        case script::Action::Render:
             effect.render(step.x);
             break;
-        case session::Action::Show:
+        case script::Action::Show:
             effect.dispatch(vst2::effEditIdle);
             shown.push_back(frame.readEditor());
             break;
@@ -351,8 +351,8 @@ TEST(CrossPlatformSession, IsRecordedFromTheScreen) {
     EXPECT_EQ(effect.getParameter(kAmpOSht), knob);
 
     const auto written =
-        std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename(session::kFramesFile);
-    ASSERT_TRUE(session::writeFrames(written.string(), shown)) << "cannot write " << written.string();
+        std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename(script::kFramesFile);
+    ASSERT_TRUE(script::writeFrames(written.string(), shown)) << "cannot write " << written.string();
 }
 
 // Some hosts give each plug-in's editor a user-interface thread of its own.

@@ -1,8 +1,8 @@
-// One scripted session of playing the editor, the same for every build: the Linux module plays it
+// One scripted performance on the editor, the same for every build: the Linux module plays it
 // through the X server with real input, the Windows DLL through its window's messages, and what
 // their windows show at each `Show` must agree pixel for pixel. The Linux build writes its frames
-// to a file (editor-session.frames, next to the module); a Windows build given that file in
-// QUORVANE_REFERENCE_SESSION compares its own with them.
+// to a file (editor-script.frames, next to the module); a Windows build given that file in
+// QUORVANE_REFERENCE_SCRIPT compares its own with them.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "tests/editor/editor_harness.h"
 
-namespace quorvane::testing::session {
+namespace quorvane::testing::script {
 
 enum class Action {
     PointTo,  // the pointer to (x, y), held button or not
@@ -58,7 +58,7 @@ inline const std::vector<Step> &steps() {
     return script;
 }
 
-inline constexpr char kFramesFile[] = "editor-session.frames";
+inline constexpr char kFramesFile[] = "editor-script.frames";
 
 // Frames one after the other, each its pixels top row first as 32-bit little-endian 0x00RRGGBB.
 inline bool writeFrames(const std::string &path, const std::vector<Frame> &frames) {
@@ -85,4 +85,4 @@ inline std::vector<Frame> readFrames(const std::string &path, int width, int hei
     }
 }
 
-}  // namespace quorvane::testing::session
+}  // namespace quorvane::testing::script

@@ -1,11 +1,11 @@
-// The scripted session on the Windows DLL, against the frames the Linux module showed on its X
-// display for the same session (tests/editor/editor_session.h).
+// The scripted performance on the Windows DLL, against the frames the Linux module showed on its X
+// display for the same performance (tests/editor/editor_script.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "editor/editor_layout.h"
-#include "tests/editor/editor_session.h"
+#include "tests/editor/editor_script.h"
 
 namespace quorvane::testing {
 namespace {
@@ -16,36 +16,36 @@ std::string hostPath(std::string path) {
     return path;
 }
 
-TEST(CrossPlatformSession, ShowsThePixelsTheLinuxEditorShowed) {
-    const char *reference = std::getenv("QUORVANE_REFERENCE_SESSION");
+TEST(CrossPlatformScript, ShowsThePixelsTheLinuxEditorShowed) {
+    const char *reference = std::getenv("QUORVANE_REFERENCE_SCRIPT");
     if (reference == nullptr || reference[0] == '\0')
-        GTEST_SKIP() << "QUORVANE_REFERENCE_SESSION names no Linux recording (scripts/test-all.sh gives one)";
+        GTEST_SKIP() << "QUORVANE_REFERENCE_SCRIPT names no Linux recording (scripts/test-all.sh gives one)";
     const std::vector<Frame> linux =
-        session::readFrames(hostPath(reference), layout::kEditorWidth, layout::kEditorHeight);
+        script::readFrames(hostPath(reference), layout::kEditorWidth, layout::kEditorHeight);
     ASSERT_FALSE(linux.empty()) << "no frames in " << reference;
 
     EditorHarness editor;
     ASSERT_EQ(editor.open(), 1);
     int x = 0, y = 0;
     std::size_t shown = 0;
-    for (const session::Step &step : session::steps()) {
+    for (const script::Step &step : script::steps()) {
         switch (step.action) {
-        case session::Action::PointTo:
+        case script::Action::PointTo:
             x = step.x, y = step.y;
             editor.move(x, y);
             break;
-        case session::Action::Press:
+        case script::Action::Press:
             editor.press(x, y);
             break;
-        case session::Action::Release:
+        case script::Action::Release:
             editor.release(x, y);
             break;
-        case session::Action::Render:
+        case script::Action::Render:
             render(editor.record(), step.x);
             break;
-        case session::Action::Show:
+        case script::Action::Show:
             editor.idle();
-            ASSERT_LT(shown, linux.size()) << "the Linux recording has fewer frames than the session";
+            ASSERT_LT(shown, linux.size()) << "the Linux recording has fewer frames than the script";
             EXPECT_TRUE(framesEqual(editor.readWindow(), linux[shown])) << "frame " << shown;
             ++shown;
             break;

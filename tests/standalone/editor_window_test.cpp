@@ -14,7 +14,7 @@
 #include "host/plugin_module.h"
 #include "tests/editor/editor_scene.h"
 #include "tests/host/midi_fixture.h"
-#include "tests/standalone/live_session.h"
+#include "tests/standalone/live_rig.h"
 
 namespace quorvane::standalone::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/standalone/live_session.h"
+#include "tests/standalone/live_rig.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

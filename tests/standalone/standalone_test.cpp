@@ -14,7 +14,7 @@
 
 #include "engine/parameters.h"
 #include "standalone/settings.h"
-#include "tests/standalone/live_session.h"
+#include "tests/standalone/live_rig.h"
 
 namespace quorvane::standalone::testing {
 namespace {

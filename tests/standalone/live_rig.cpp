@@ -258,16 +258,21 @@ bool JackProbe::waitForPort(const std::string &name, std::chrono::milliseconds t
     return false;
 }
 
-std::vector<std::string> JackProbe::connections(const std::string &port) const {
-    std::vector<std::string> names;
-    jack_port_t *found = jack_port_by_name(client_, port.c_str());
-    if (found == nullptr) return names;
-    const char **list = jack_port_get_all_connections(client_, found);
-    if (list == nullptr) return names;
-    for (const char **name = list; *name != nullptr; ++name) names.emplace_back(*name);
-    jack_free(list);
-    std::sort(names.begin(), names.end());
-    return names;
+std::vector<std::string> JackProbe::connections(const std::string &port, const std::vector<std::string> &expected,
+                                                std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        std::vector<std::string> names;
+        if (jack_port_t *found = jack_port_by_name(client_, port.c_str())) {
+            if (const char **list = jack_port_get_all_connections(client_, found)) {
+                for (const char **name = list; *name != nullptr; ++name) names.emplace_back(*name);
+                jack_free(list);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        if (names == expected || std::chrono::steady_clock::now() > deadline) return names;
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 bool JackProbe::waitForPortGone(const std::string &name, std::chrono::milliseconds timeout) const {

@@ -88,8 +88,11 @@ public:
     bool connect(const std::string &from, const std::string &to) const;
     // Waits for a port of another client to appear.
     bool waitForPort(const std::string &name, std::chrono::milliseconds timeout) const;
-    // The ports `port` is connected to, ours among them.
-    std::vector<std::string> connections(const std::string &port) const;
+    // The ports `port` is connected to, ours among them, sorted: as soon as they are `expected`,
+    // or as they stand after `timeout`. The server shows a new connection only from one of its
+    // next cycles on, and the standalone makes its own a moment after its ports appear.
+    std::vector<std::string> connections(const std::string &port, const std::vector<std::string> &expected,
+                                         std::chrono::milliseconds timeout) const;
     // Waits for it to go: the server drops a closed client's ports a moment after it closed.
     bool waitForPortGone(const std::string &name, std::chrono::milliseconds timeout) const;
     // Queued from the test's thread; sent at frame 0 of the next cycle.

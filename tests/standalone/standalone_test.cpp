@@ -142,19 +142,22 @@ VirtualDisplay *Standalone::display_ = nullptr;
 JackServer *Standalone::server_ = nullptr;
 
 TEST_F(Standalone, ConnectsToTheFirstTwoPlaybackPortsUnlessToldNot) {
-    start();
     using Names = std::vector<std::string>;
-    EXPECT_EQ(probe_->connections("Quorvane:out_left"), (Names{"QuorvaneProbe:in_left", "system:playback_1"}));
-    EXPECT_EQ(probe_->connections("Quorvane:out_right"), (Names{"QuorvaneProbe:in_right", "system:playback_2"}));
+    const auto expectConnections = [&](const std::string &port, const Names &expected) {
+        EXPECT_EQ(probe_->connections(port, expected, 5s), expected) << port;
+    };
+    start();
+    expectConnections("Quorvane:out_left", {"QuorvaneProbe:in_left", "system:playback_1"});
+    expectConnections("Quorvane:out_right", {"QuorvaneProbe:in_right", "system:playback_2"});
     EXPECT_EQ(stop(), 0);
 
     start({"--no-connect"});
-    EXPECT_EQ(probe_->connections("Quorvane:out_left"), (Names{"QuorvaneProbe:in_left"}));
+    expectConnections("Quorvane:out_left", {"QuorvaneProbe:in_left"});
     EXPECT_EQ(stop(), 0);
 
     start({"--no-connect", "--device", "QuorvaneProbe"});
-    EXPECT_EQ(probe_->connections("Quorvane:out_left"), (Names{"QuorvaneProbe:in_left"}));
-    EXPECT_EQ(probe_->connections("Quorvane:out_right"), (Names{"QuorvaneProbe:in_right"}));
+    expectConnections("Quorvane:out_left", {"QuorvaneProbe:in_left"});
+    expectConnections("Quorvane:out_right", {"QuorvaneProbe:in_right"});
     EXPECT_EQ(stop(), 0);
 }
 

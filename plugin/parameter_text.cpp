@@ -1,5 +1,6 @@
 #include "plugin/parameter_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,23 @@ void formatParameterValue(float value, char *destination) {
         fraction /= 10;
     }
     destination[8] = '\0';
+}
+
+bool parseParameterValue(std::string_view text, float upperLimit, float &value) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    // from_chars reads the same in every locale, where strtod would take a comma in some.
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+    if (!(parsed >= 0.0) || parsed > static_cast<double>(upperLimit)) return false;
+    // The display cuts off, so the nearest float may show one step lower (0.699999 would read back
+    // as 0.69999897, shown as 0.699998). The smallest float at or above the number shows its digits:
+    // floats are closer together than a millionth below 10.
+    float result = static_cast<float>(parsed);
+    if (static_cast<double>(result) < parsed) result = std::nextafter(result, upperLimit);
+    value = result > upperLimit ? upperLimit : result;
+    return true;
 }
 
 }  // namespace quorvane

@@ -14,3 +14,13 @@ void copyText(char *destination, std::string_view text, std::size_t maxLength);
 void formatParameterValue(float value, char *destination);
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+// Reads a parameter's text back: a decimal number (as the display writes it, or any other decimal
+// spelling, with spaces around it) gives the smallest float at or above it, so that a display
+// text read back shows as that same text again. False, and `value` untouched, for anything that
+// is not a number from 0 to `upperLimit`.
+bool parseParameterValue(std::string_view text, float upperLimit, float &value);
+
+}  // namespace quorvane

@@ -417,7 +417,7 @@ struct ByteSource {
         auto *source = static_cast<ByteSource *>(stream->context);
         if (buffer == nullptr) return -1;
         const std::size_t left = source->bytes->size() - source->position;
-        const std::size_t count = std::min<std::uint64_t>({size, left, source->chunk});
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>({size, left, source->chunk}));
         if (count > 0) std::memcpy(buffer, source->bytes->data() + source->position, count);
         source->position += count;
         return static_cast<std::int64_t>(count);

@@ -1,5 +1,6 @@
 #include "host/validator/validate_command.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "host/validator/checks.h"
 #include "host/validator/isolation.h"
 #include "host/validator/probe.h"
+#include "validator/clap/clap_checks.h"
 
 namespace quorvane::host::validator {
 namespace {
@@ -21,6 +23,7 @@ constexpr double kLongestTimeout = 3600.0;
 
 struct Arguments {
     ValidateOptions options;
+    std::vector<std::string> checkNames;
     std::vector<const Check *> checks;
     // Set in a child started by the Windows parent: which check to run, and where to report.
     std::string childCheck;
@@ -28,8 +31,19 @@ struct Arguments {
     bool help = false;
 };
 
-const Check *findCheck(std::string_view name) {
-    for (const Check &check : allChecks()) {
+// The battery a module's file name asks for: CLAP's for a .clap file, VST 2's for any other.
+std::span<const Check> batteryFor(std::string_view path) {
+    constexpr std::string_view kClapSuffix = ".clap";
+    if (path.size() >= kClapSuffix.size()) {
+        std::string suffix(path.substr(path.size() - kClapSuffix.size()));
+        for (char &c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (suffix == kClapSuffix) return clapChecks();
+    }
+    return allChecks();
+}
+
+const Check *findCheck(std::span<const Check> battery, std::string_view name) {
+    for (const Check &check : battery) {
         if (name == check.name) return &check;
     }
     return nullptr;
@@ -69,13 +83,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
             const std::string names = value();
             for (std::size_t start = 0; start <= names.size();) {
                 const std::size_t end = std::min(names.find(',', start), names.size());
-                const std::string name = names.substr(start, end - start);
-                const Check *check = findCheck(name);
-                if (check == nullptr) {
-                    error = "there is no check named '" + name + "' (see --help)";
-                    return false;
-                }
-                arguments.checks.push_back(check);
+                arguments.checkNames.push_back(names.substr(start, end - start));
                 start = end + 1;
             }
         } else if (argument == "--child" && hasValue) {
@@ -99,8 +107,17 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         return false;
     }
     arguments.options.pluginPath = positional.front();
+    const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
+    for (const std::string &name : arguments.checkNames) {
+        const Check *check = findCheck(battery, name);
+        if (check == nullptr) {
+            error = "there is no check named '" + name + "' (see --help)";
+            return false;
+        }
+        arguments.checks.push_back(check);
+    }
     if (arguments.checks.empty()) {
-        for (const Check &check : allChecks()) arguments.checks.push_back(&check);
+        for (const Check &check : battery) arguments.checks.push_back(&check);
     }
     return true;
 }
@@ -189,7 +206,7 @@ std::vector<std::string> childArguments(const Check &check, const ValidateOption
 }
 
 int runChild(const Arguments &arguments) {
-    const Check *check = findCheck(arguments.childCheck);
+    const Check *check = findCheck(batteryFor(arguments.options.pluginPath), arguments.childCheck);
     if (check == nullptr) return kUsageError;
     runCheckHere(*check, arguments.options, enterChild(arguments.channel));
     return kAllPassed;
@@ -201,13 +218,20 @@ std::string validateUsageText() {
     std::string text =
         "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
         "\n"
-        "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
+        "validate puts any VST 2 or CLAP plug-in (a .clap file) through a battery of checks, each in a\n"
+        "process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
         "each check; --seed (default 1) picks the random automation and events. The checks:\n";
     for (const Check &check : allChecks()) {
         std::string name = check.name;
         name.resize(16, ' ');
+        text += "  " + name + check.summary + "\n";
+    }
+    text += "The checks of a CLAP plug-in:\n";
+    for (const Check &check : clapChecks()) {
+        std::string name = check.name;
+        name.resize(22, ' ');
         text += "  " + name + check.summary + "\n";
     }
     return text;
@@ -250,7 +274,8 @@ int runValidate(int argc, const char *const *argv) {
         if (verdict.kind == Verdict::Kind::Fail) ++failed;
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
-        const bool crashedLoading = run.end != ChildRun::End::Finished && check == findCheck("entry-point");
+        const bool crashedLoading =
+            run.end != ChildRun::End::Finished && check == &batteryFor(options.pluginPath).front();
         if (verdict.final || crashedLoading) {
             std::printf("the other checks need a plug-in that loads: not run\n");
             break;

@@ -1,6 +1,7 @@
 #include "hosting/clap/clap_instance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -242,6 +243,7 @@ void ClapInstance::layOutAudio() {
     inputPointers_.clear();
     const auto *ports = extension<::clap::PluginAudioPorts>(::clap::kExtAudioPorts);
     std::vector<std::uint32_t> outputCounts, inputCounts;
+    std::vector<::clap::Id> outputIds, inputPairs;
     if (ports != nullptr && ports->count != nullptr && ports->get != nullptr) {
         for (bool isInput : {false, true}) {
             const std::uint32_t count = std::min(ports->count(plugin_, isInput), kMaxPorts);
@@ -249,6 +251,7 @@ void ClapInstance::layOutAudio() {
                 ::clap::AudioPortInfo info{};
                 if (!ports->get(plugin_, index, isInput, &info)) continue;
                 (isInput ? inputCounts : outputCounts).push_back(std::min(info.channelCount, kMaxChannels));
+                (isInput ? inputPairs : outputIds).push_back(isInput ? info.inPlacePair : info.id);
             }
         }
     }
@@ -269,6 +272,14 @@ void ClapInstance::layOutAudio() {
     };
     build(outputCounts, outputData_, outputPointers_, outputBuffers_);
     build(inputCounts, inputData_, inputPointers_, inputBuffers_);
+    inPlacePairs_.clear();
+    for (std::size_t input = 0; input < inputPairs.size(); ++input) {
+        for (std::size_t output = 0; output < outputIds.size(); ++output) {
+            if (inputPairs[input] != ::clap::kInvalidId && inputPairs[input] == outputIds[output] &&
+                inputCounts[input] == outputCounts[output] && inputCounts[input] > 0)
+                inPlacePairs_.push_back({input, output});
+        }
+    }
 }
 
 void ClapInstance::readParams() {
@@ -341,12 +352,24 @@ void ClapInstance::reset() {
 ::clap::ProcessStatus ClapInstance::process(std::uint32_t frames) {
     if (!processing_) return ::clap::kProcessError;
     frames = std::min(frames, settings_.maxFrames);
-    for (auto &channel : outputData_) std::fill(channel.begin(), channel.end(), 0.0f);
+    for (auto &channel : outputData_) std::fill(channel.begin(), channel.end(), outputFill_);
+    // In place, a paired input is handed the output's channels, holding the input's samples.
+    if (inPlace_) {
+        for (auto [input, output] : inPlacePairs_) {
+            for (std::uint32_t channel = 0; channel < inputBuffers_[input].channelCount; ++channel)
+                std::copy_n(inputBuffers_[input].data32[channel], frames, outputBuffers_[output].data32[channel]);
+        }
+    }
     ::clap::Process process{};
     process.steadyTime = steadyTime_;
     process.framesCount = frames;
     process.transport = nullptr;
-    process.audioInputs = inputBuffers_.data();
+    std::vector<::clap::AudioBuffer> &inputs = inPlace_ ? inPlaceInputs_ : inputBuffers_;
+    if (inPlace_) {
+        inPlaceInputs_ = inputBuffers_;
+        for (auto [input, output] : inPlacePairs_) inPlaceInputs_[input].data32 = outputBuffers_[output].data32;
+    }
+    process.audioInputs = inputs.data();
     process.audioInputsCount = static_cast<std::uint32_t>(inputBuffers_.size());
     process.audioOutputs = outputBuffers_.data();
     process.audioOutputsCount = static_cast<std::uint32_t>(outputBuffers_.size());
@@ -359,6 +382,11 @@ void ClapInstance::reset() {
     processingInstance = nullptr;
     steadyTime_ += frames;
     inputEvents_.clear();
+    const auto untouched = std::bit_cast<std::uint32_t>(outputFill_);
+    for (const auto &channel : outputData_) {
+        for (std::size_t frame = frames; frame < channel.size(); ++frame)
+            if (std::bit_cast<std::uint32_t>(channel[frame]) != untouched) ++writesPastBlock_;
+    }
     return status;
 }
 

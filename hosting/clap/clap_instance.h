@@ -81,6 +81,15 @@ public:
     ::clap::ProcessStatus process(std::uint32_t frames);
     // The output channels of the last block, every port's channels in port order.
     const float *const *outputs() const { return outputPointers_.data(); }
+    // What the output channels hold before the plug-in writes a block (0 by default; a checker
+    // fills them with not-a-number to see what was left unwritten). The frames past the block
+    // hold it too, and any change there counts as a write past the block's end.
+    void setOutputFill(float value) { outputFill_ = value; }
+    std::int64_t writesPastBlock() const { return writesPastBlock_; }
+    // In place, each input port paired with an output port of as many channels is handed that
+    // output's buffers, holding the input's samples (a host saving memory does this).
+    void setInPlace(bool inPlace) { inPlace_ = inPlace; }
+    std::size_t inPlacePairs() const { return inPlacePairs_.size(); }
     // Where the host writes the input channels of the next block (silence by default).
     float *const *inputs() { return inputPointers_.data(); }
     std::uint32_t inputChannelCount() const { return static_cast<std::uint32_t>(inputPointers_.size()); }
@@ -161,6 +170,11 @@ private:
     std::atomic<bool> inProcess_{false};
     bool editorOpen_ = false;
     std::int64_t steadyTime_ = 0;
+    float outputFill_ = 0.0f;
+    bool inPlace_ = false;
+    std::vector<std::pair<std::size_t, std::size_t>> inPlacePairs_;  // input port, output port
+    std::vector<::clap::AudioBuffer> inPlaceInputs_;
+    std::int64_t writesPastBlock_ = 0;
 
     std::vector<std::vector<float>> outputData_;
     std::vector<std::vector<float>> inputData_;

@@ -53,8 +53,9 @@ void apply(Tone *tone, const clap::EventHeader *event) {
     switch (event->type) {
     case clap::kEventNoteOn: {
         const auto *note = reinterpret_cast<const clap::NoteEvent *>(event);
+        if (note->key < 0 || note->key > 127) break;
         tone->heldKey = note->key;
-        tone->velocity = note->velocity;
+        tone->velocity = note->velocity > 1.0 ? 1.0 : note->velocity >= 0.0 ? note->velocity : 0.0;
         break;
     }
     case clap::kEventNoteOff:

@@ -21,7 +21,11 @@ constexpr char kLoudId[] = "org.quorvane.test.tone-loud";
 constexpr clap::Id kLevelId = 7;                   // not an index, so a host that mixes the two shows it
 constexpr std::uint32_t kStateMagic = 0x54455354;  // "TEST"
 
+#if defined(BROKEN_NO_CATEGORY)
+const char *const kFeatures[] = {clap::kFeatureStereo, nullptr};
+#else
 const char *const kFeatures[] = {clap::kFeatureInstrument, clap::kFeatureStereo, nullptr};
+#endif
 
 const clap::PluginDescriptor kDescriptors[2] = {
     {clap::kVersion, kQuietId, "Test Tone", "Quorvane tests", "", "", "", "1.0.0", "A steady tone per key", kFeatures},
@@ -33,6 +37,7 @@ struct Tone {
     clap::Plugin plugin{};
     const clap::Host *host = nullptr;
     const clap::HostThreadCheck *threads = nullptr;
+    const clap::HostParams *hostParams = nullptr;
     double gain = 1.0;
     double level = 0.5;
     int heldKey = -1;
@@ -96,6 +101,10 @@ clap::ProcessStatus CLAP_CALL process(const clap::Plugin *plugin, const clap::Pr
     Tone *tone = self(plugin);
     if (process == nullptr || process->audioOutputsCount < 1 || process->audioOutputs[0].channelCount < 2)
         return clap::kProcessError;
+#if defined(BROKEN_MAIN_THREAD_CALL)
+    // A rescan belongs to the main thread.
+    if (tone->hostParams != nullptr) tone->hostParams->rescan(tone->host, clap::kParamRescanValues);
+#endif
     float *left = process->audioOutputs[0].data32[0];
     float *right = process->audioOutputs[0].data32[1];
     const std::uint32_t count = process->inEvents != nullptr ? process->inEvents->size(process->inEvents) : 0;
@@ -227,6 +236,7 @@ bool CLAP_CALL init(const clap::Plugin *plugin) {
     Tone *tone = self(plugin);
     tone->threads =
         static_cast<const clap::HostThreadCheck *>(tone->host->getExtension(tone->host, clap::kExtThreadCheck));
+    tone->hostParams = static_cast<const clap::HostParams *>(tone->host->getExtension(tone->host, clap::kExtParams));
     return true;
 }
 
@@ -256,11 +266,8 @@ void CLAP_CALL reset(const clap::Plugin *plugin) {
 
 const void *CLAP_CALL getExtension(const clap::Plugin *plugin, const char *id) {
     if (id == nullptr) return nullptr;
-#if defined(BROKEN_MAIN_THREAD_CALL)
-        // Asks for an extension, which only the main thread may do, from wherever it is called.
-#else
+    // Extensions are asked for on the main thread; the answer elsewhere is none.
     if (!onMainThread(self(plugin))) return nullptr;
-#endif
     if (std::strcmp(id, clap::kExtAudioPorts) == 0) return &kAudioPorts;
     if (std::strcmp(id, clap::kExtNotePorts) == 0) return &kNotePorts;
     if (std::strcmp(id, clap::kExtParams) == 0) return &kParams;

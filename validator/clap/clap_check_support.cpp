@@ -43,16 +43,17 @@ Instance ClapSubject::instance(const std::string &id, ClapSettings settings) {
 
 void processBlock(Probe &probe, ClapInstance &instance, std::uint32_t frames, const std::string &where) {
     probe.step("process " + where);
+    const std::string who = instance.description().id + ": ";
     const std::int64_t pastBefore = instance.writesPastBlock();
     const auto status = instance.process(frames);
-    if (status == ::clap::kProcessError) probe.fail("process answered an error " + where);
+    if (status == ::clap::kProcessError) probe.fail(who + "process answered an error " + where);
     if (instance.writesPastBlock() != pastBefore)
-        probe.fail("process wrote past the block's " + std::to_string(frames) + " frames " + where);
+        probe.fail(who + "process wrote past the block's " + std::to_string(frames) + " frames " + where);
     for (std::uint32_t channel = 0; channel < instance.outputChannelCount(); ++channel) {
         const float *samples = instance.outputs()[channel];
         for (std::uint32_t frame = 0; frame < frames; ++frame) {
             if (!std::isfinite(samples[frame]))
-                probe.fail("channel " + std::to_string(channel) + " frame " + std::to_string(frame) +
+                probe.fail(who + "channel " + std::to_string(channel) + " frame " + std::to_string(frame) +
                            " is not finite or was left unwritten " + where);
         }
     }

@@ -310,32 +310,36 @@ bool ClapInstance::activate(std::string &error) {
         return false;
     }
     active_ = true;
-    // Processing starts and stops on the thread that processes; ours is this one until a caller
-    // processes elsewhere, and the interface leaves the first call to the audio thread.
+    return true;
+}
+
+bool ClapInstance::startProcessing() {
+    if (!active_) return false;
+    if (processing_) return true;
+    // Processing starts and stops on the audio thread, which is the caller's.
     processingInstance = this;
     processing_ = plugin_->startProcessing(plugin_);
     processingInstance = nullptr;
-    if (!processing_) {
-        error = "the plug-in refused to start processing";
-        return false;
-    }
-    return true;
+    return processing_;
+}
+
+void ClapInstance::stopProcessing() {
+    if (!processing_) return;
+    processingInstance = this;
+    plugin_->stopProcessing(plugin_);
+    processingInstance = nullptr;
+    processing_ = false;
 }
 
 bool ClapInstance::reactivate(const ClapSettings &settings) {
     deactivate();
     settings_ = settings;
     std::string ignored;
-    return activate(ignored);
+    return activate(ignored) && startProcessing();
 }
 
 void ClapInstance::deactivate() {
-    if (processing_) {
-        processingInstance = this;
-        plugin_->stopProcessing(plugin_);
-        processingInstance = nullptr;
-        processing_ = false;
-    }
+    stopProcessing();
     if (active_) {
         plugin_->deactivate(plugin_);
         active_ = false;
@@ -350,7 +354,7 @@ void ClapInstance::reset() {
 }
 
 ::clap::ProcessStatus ClapInstance::process(std::uint32_t frames) {
-    if (!processing_) return ::clap::kProcessError;
+    if (!startProcessing()) return ::clap::kProcessError;
     frames = std::min(frames, settings_.maxFrames);
     for (auto &channel : outputData_) std::fill(channel.begin(), channel.end(), outputFill_);
     // In place, a paired input is handed the output's channels, holding the input's samples.
@@ -416,6 +420,7 @@ bool ClapInstance::paramFromText(::clap::Id id, const std::string &text, double 
 }
 
 void ClapInstance::flushParams() {
+    if (processing_) return;
     const auto *params = extension<::clap::PluginParams>(::clap::kExtParams);
     if (params == nullptr || params->flush == nullptr) return;
     params->flush(plugin_, inputEvents_.list(), outputEvents_.list());

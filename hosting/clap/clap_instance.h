@@ -46,8 +46,8 @@ public:
     static constexpr std::uint32_t kMaxChannels = 64;
     static constexpr std::uint32_t kMaxPorts = 64;
 
-    // Creates, initialises and activates the plug-in with id `pluginId` (empty: the module's first),
-    // then starts processing. On failure returns null and sets `error` to one line. The module must
+    // Creates, initialises and activates the plug-in with id `pluginId` (empty: the module's first).
+    // On failure returns null and sets `error` to one line. The module must
     // outlive the instance.
     static std::unique_ptr<ClapInstance> create(const ClapModule &module, const std::string &pluginId,
                                                 const ClapSettings &settings, std::string &error);
@@ -67,7 +67,12 @@ public:
 
     // ---- Lifecycle ----
     bool active() const { return active_; }
-    // Deactivates (stopping processing first) if active, then activates with these settings.
+    // Processing is started by the first `process` where nobody started it before.
+    bool startProcessing();
+    void stopProcessing();
+    bool processing() const { return processing_; }
+    // Deactivates (stopping processing first) if active, then activates with these settings and
+    // starts processing.
     bool reactivate(const ClapSettings &settings);
     void deactivate();
     void reset();
@@ -101,8 +106,9 @@ public:
     // The plug-in's text for `value`, or empty when it has none.
     std::string paramText(::clap::Id id, double value) const;
     bool paramFromText(::clap::Id id, const std::string &text, double &value) const;
-    // Hands the queued input events to the parameter flush (outside processing), collecting what
-    // the plug-in reports.
+    // Hands the queued input events to the parameter flush, collecting what the plug-in reports.
+    // Outside processing only, as the interface asks; while processing the events wait for the
+    // next block.
     void flushParams();
 
     // ---- State ----

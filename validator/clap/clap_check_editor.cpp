@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "host/validator/parent_window.h"
 #include "validator/clap/clap_check_support.h"
 #include "validator/clap/clap_checks.h"
+#include "validator/parent_window.h"
 
 namespace quorvane::host::validator::clap_checks {
 namespace {

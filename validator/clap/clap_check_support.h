@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/validator/probe.h"
 #include "hosting/clap/clap_instance.h"
 #include "hosting/clap/clap_module.h"
+#include "validator/probe.h"
 
 namespace quorvane::host::validator::clap_checks {
 

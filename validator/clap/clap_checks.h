@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "host/validator/checks.h"
+#include "validator/checks.h"
 
 namespace quorvane::host::validator {
 

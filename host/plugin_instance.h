@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/vst2/vst2.h"
 #include "host/plugin_module.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::host {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/vst2/vst2.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_module.h"
 #include "host/validator/probe.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::host::validator {
 

@@ -1,9 +1,11 @@
 #include "resources/generator/opening_frame.h"
 
 #include <map>
+#include <memory>
 
+#include "core/instrument.h"
+#include "core/instrument_editor_connection.h"
 #include "editor/synth_editor.h"
-#include "plugin/synth_effect.h"
 #include "resources/embedded_bitmaps.h"
 #include "window/win32.h"
 
@@ -22,9 +24,13 @@ std::map<int, resources::EmbeddedBitmap> &paintedEntries() {
     return entries;
 }
 
-vst2::intptr VST_CALLBACK silentHost(vst2::AEffect *, std::int32_t, std::int32_t, vst2::intptr, void *, float) {
-    return 0;
-}
+// Nobody listens to the editor's changes here; the opening frame makes none.
+class SilentReporter final : public ParameterReporter {
+public:
+    void beginEdit(ParameterIndex) override {}
+    void reportChange(ParameterIndex, float) override {}
+    void endEdit(ParameterIndex) override {}
+};
 
 LRESULT CALLBACK parentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
@@ -64,11 +70,12 @@ Canvas composeOpeningFrame(const std::vector<ArtworkBitmap> &artwork) {
     }
 
     Canvas frame(resources::kSkinWidth, resources::kSkinHeight, rgb(0, 0, 0));
-    auto *effect = new SynthEffect(&silentHost);
-    vst2::AEffect *record = effect->getAeffect();
+    auto instrument = std::make_unique<Instrument>();
+    SilentReporter reporter;
+    InstrumentEditorConnection connection(*instrument, reporter);
+    auto editor = std::make_unique<SynthEditor>(connection);
     HWND parent = createParentWindow(resources::kSkinWidth, resources::kSkinHeight);
-    record->dispatcher(record, vst2::effEditOpen, 0, 0, parent, 0.0f);
-    if (auto *editor = static_cast<SynthEditor *>(effect->getEditor()); editor != nullptr && editor->hWnd != nullptr) {
+    if (editor->open(parent)) {
         HDC windowDC = GetDC(editor->hWnd);
         for (int y = 0; y < frame.height(); ++y) {
             for (int x = 0; x < frame.width(); ++x) {
@@ -78,8 +85,7 @@ Canvas composeOpeningFrame(const std::vector<ArtworkBitmap> &artwork) {
         }
         ReleaseDC(editor->hWnd, windowDC);
     }
-    record->dispatcher(record, vst2::effEditClose, 0, 0, nullptr, 0.0f);
-    record->dispatcher(record, vst2::effClose, 0, 0, nullptr, 0.0f);
+    editor.reset();
     DestroyWindow(parent);
     return frame;
 }

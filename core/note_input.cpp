@@ -1,4 +1,6 @@
-#include "plugin/note_input.h"
+#include "core/note_input.h"
+
+#include "core/parameter_table.h"
 
 namespace quorvane {
 namespace {
@@ -11,7 +13,8 @@ constexpr unsigned char kReleaseController = 126;
 
 }  // namespace
 
-bool readNoteMessage(const unsigned char *midiData, NoteMessage &message) {
+bool readNoteMessage(const unsigned char *midiData, std::size_t size, NoteMessage &message) {
+    if (midiData == nullptr || size < 3) return false;
     const auto status = static_cast<unsigned char>(midiData[0] & 0xF0);
     if (status == kNoteOn || status == kNoteOff) {
         const auto note = static_cast<std::uint8_t>(midiData[1] & 0x7F);
@@ -30,9 +33,7 @@ void applyNoteMessage(const NoteMessage &message, ParameterBlock &parameters, Vo
     switch (message.kind) {
     case NoteMessage::Kind::NoteOn: {
         parameters.set(kAmpTarg, static_cast<float>(message.velocity / 127.0));
-        // Notes up to 21 (A0) all give the lowest pitch; notes above 117 reach past 1.
-        const float pitch = static_cast<float>((message.note - 21) / 96.0);
-        parameters.set(kFrqTarg, pitch < 0.0f ? 0.0f : pitch);
+        parameters.set(kFrqTarg, pitchTargetOfNote(message.note));
         voice.currentNote = message.note;
         break;
     }
@@ -46,7 +47,6 @@ void applyNoteMessage(const NoteMessage &message, ParameterBlock &parameters, Vo
 }
 
 void NoteRun::add(const NoteMessage &message) {
-    any_ = true;
     switch (message.kind) {
     case NoteMessage::Kind::NoteOn:
         hasNoteOn_ = true;

@@ -1,6 +1,4 @@
-#include "plugin/audio_effect.h"
-
-#include <cmath>
+#include "formats/vst2/audio_effect.h"
 
 namespace quorvane {
 namespace {
@@ -49,13 +47,6 @@ std::int32_t AEffEditor::open(void *) {
     return 0;
 }
 
-void AEffEditor::idle() {
-    if (updateFlag.load(std::memory_order_relaxed) != 0) {
-        updateFlag.store(0, std::memory_order_relaxed);
-        update();
-    }
-}
-
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, std::int32_t numPrograms, std::int32_t numParams)
     : audioMaster(audioMaster) {
     cEffect.magic = vst2::kEffectMagic;
@@ -94,22 +85,8 @@ void AudioEffect::canProcessReplacing(bool state) {
     setFlag(vst2::effFlagsCanReplacing, state);
 }
 
-void AudioEffect::setSampleRate(float rate) {
-    // A host that sends zero, a negative rate, infinity or not-a-number keeps the last good rate.
-    if (rate > 0.0f && std::isfinite(rate)) sampleRate.store(rate, std::memory_order_relaxed);
-}
-
-void AudioEffect::setBlockSize(std::int32_t size) {
-    if (size > 0) blockSize = size;
-}
-
 intptr AudioEffect::callHost(std::int32_t opcode, std::int32_t index, intptr value, void *ptr, float opt) {
     return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
-}
-
-void AudioEffect::setParameterAutomated(std::int32_t index, float value) {
-    setParameter(index, value);
-    callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
 }
 
 // Requests of the 1.0 level. Text requests with no buffer, and editor requests without an

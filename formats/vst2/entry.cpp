@@ -2,7 +2,7 @@
 // callback to get the plug-in's record.
 #include <new>
 
-#include "plugin/synth_effect.h"
+#include "formats/vst2/synth_effect.h"
 
 using quorvane::SynthEffect;
 

@@ -1,10 +1,11 @@
 // The notes of the coming block, each kept with the frame it falls on.
 //
-// A host hands over a block's events through effProcessEvents before the render call that plays
-// the block, each with its offset into the block (`deltaFrames`). They are copied here, into
-// storage of fixed size that the effect owns, since the audio thread may not allocate; the render
-// call then plays the block in stretches, the messages of each frame applied just before that
-// frame's sample. A render thus no longer depends on how the host cuts its blocks.
+// A format adapter hands over each MIDI message of the coming block with its frame, the offset
+// into the block, before the render call that plays the block, in the order the host gave them.
+// They are copied here, into storage of fixed size that the instrument owns, since the audio
+// thread may not allocate; the render call then plays the block in stretches, the messages of
+// each frame applied just before that frame's sample. A render thus does not depend on how the
+// host cuts its blocks, nor on the format that delivered its notes.
 //
 // Messages wait only for the next render call; a suspend, a resume or a new sample rate in
 // between leaves them waiting, as it leaves the voice.
@@ -14,12 +15,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+#include "core/note_input.h"
 #include "engine/parameters.h"
 #include "engine/voice.h"
-#include "plugin/note_input.h"
-#include "vst2/vst2.h"
 
 namespace quorvane {
 
@@ -32,10 +33,16 @@ public:
     // voice are kept and counted (8 bytes each).
     static constexpr std::int32_t kCapacity = 1024;
 
-    // From effProcessEvents. A message for the block's first frame is applied at once: it acts
-    // before the block's first sample either way, and so the host and the editor see its targets
-    // straight away. The others wait for the render call.
-    void take(const vst2::VstEvents *events, ParameterBlock &parameters, VoiceState &voice);
+    // One message of `size` bytes for frame `frame` of the coming block. A message for the block's
+    // first frame is applied at once: it acts before the block's first sample either way, and so
+    // the host and the editor see its targets straight away. The others wait for the render call.
+    //
+    // A frame before the block means its start. One smaller than the message before it is raised
+    // to that one's, so the order given is never reversed: messages on one frame act in that
+    // order, a later one overriding an earlier one. This holds across calls until the render
+    // call, so a host may split a block's messages over several deliveries.
+    void add(std::int32_t frame, const unsigned char *bytes, std::size_t size, ParameterBlock &parameters,
+             VoiceState &voice);
 
     // From the render call: plays a block of `frames` samples. `renderStretch(start, count)`
     // renders `count` samples (at least one) from frame `start` as a block of its own; the

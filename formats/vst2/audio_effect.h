@@ -9,10 +9,9 @@
 // from its audio thread; `process` and `processReplacing` only from the audio thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "vst2/vst2.h"
+#include "formats/vst2/vst2.h"
 
 namespace quorvane {
 
@@ -23,11 +22,9 @@ using vst2::intptr;
 using vst2::VstEvents;
 using vst2::VstPinProperties;
 
-class AudioEffect;
-
 class AEffEditor {
 public:
-    explicit AEffEditor(AudioEffect *effect) : effect(effect) {}
+    AEffEditor() = default;
     virtual ~AEffEditor() = default;
 
     AEffEditor(const AEffEditor &) = delete;
@@ -38,15 +35,8 @@ public:
     // User-interface thread. `window` is the host's window that is to hold the editor.
     virtual std::int32_t open(void *window);
     virtual void close() {}
-    // User-interface thread, called periodically: performs a redraw requested since the last idle.
-    virtual void idle();
-    virtual void update() {}
-    // Any thread, the audio thread included: only marks the editor for its next idle.
-    virtual void postUpdate() { updateFlag.store(1, std::memory_order_relaxed); }
-
-protected:
-    AudioEffect *effect;
-    std::atomic<std::int32_t> updateFlag{0};
+    // User-interface thread, called periodically: shows what changed since the last idle.
+    virtual void idle() {}
 };
 
 class AudioEffect {
@@ -72,8 +62,9 @@ public:
     virtual void getParameterLabel(std::int32_t, char *) {}
     virtual void getParameterDisplay(std::int32_t, char *) {}
     virtual void getParameterName(std::int32_t, char *) {}
-    virtual void setSampleRate(float rate);
-    virtual void setBlockSize(std::int32_t size);
+    // Either thread. The rate and the largest block the host will render; neither is kept here.
+    virtual void setSampleRate(float) {}
+    virtual void setBlockSize(std::int32_t) {}
     virtual void suspend() {}
     virtual void resume() {}
     virtual intptr getChunk(void **, bool) { return 0; }
@@ -82,8 +73,6 @@ public:
     // Either thread: the host may automate from its audio thread.
     virtual void setParameter(std::int32_t, float) {}
     virtual float getParameter(std::int32_t) { return 0.0f; }
-    // User-interface thread: sets the value, then tells the host (automation).
-    virtual void setParameterAutomated(std::int32_t index, float value);
 
     // Audio thread: must not allocate, lock or call the system.
     virtual void process(float **, float **, std::int32_t) {}
@@ -92,20 +81,17 @@ public:
     // Records the editor (owned from now on) and announces it in the flags.
     void setEditor(AEffEditor *newEditor);
     AEffEditor *getEditor() const { return editor; }
-    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
 
 protected:
     void setNumInputs(std::int32_t inputs) { cEffect.numInputs = inputs; }
     void setNumOutputs(std::int32_t outputs) { cEffect.numOutputs = outputs; }
     void setUniqueID(std::int32_t id) { cEffect.uniqueID = id; }
+    void setVersion(std::int32_t version) { cEffect.version = version; }
     void canProcessReplacing(bool state);
     void setFlag(std::int32_t flag, bool state);
     bool hasFlag(std::int32_t flag) const { return (cEffect.flags & flag) != 0; }
     intptr callHost(std::int32_t opcode, std::int32_t index, intptr value, void *ptr, float opt);
 
-    // The host's rate, kept from the last request that gave a usable one; see setSampleRate.
-    std::atomic<float> sampleRate{44100.0f};
-    std::int32_t blockSize = 1024;
     AEffEditor *editor = nullptr;
     audioMasterCallback audioMaster;
     AEffect cEffect{};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/parameters.h"
@@ -22,8 +23,9 @@ struct NoteMessage {
     std::uint8_t velocity;  // NoteOn, never 0
 };
 
-// Reads the first three bytes of a MIDI event. False for every message that leaves the voice alone.
-bool readNoteMessage(const unsigned char *midiData, NoteMessage &message);
+// Reads one MIDI message of `size` bytes, the status byte first. False for every message that
+// leaves the voice alone, and for one too short to hold its two data bytes.
+bool readNoteMessage(const unsigned char *bytes, std::size_t size, NoteMessage &message);
 
 void applyNoteMessage(const NoteMessage &message, ParameterBlock &parameters, VoiceState &voice);
 
@@ -38,13 +40,11 @@ class NoteRun {
 public:
     void add(const NoteMessage &message);
     void apply(ParameterBlock &parameters, VoiceState &voice) const;
-    bool empty() const { return !any_; }
     void clear() { *this = NoteRun{}; }
 
 private:
     bool releases(std::int32_t note) const;
 
-    bool any_ = false;
     bool hasNoteOn_ = false;
     bool lastNoteHeld_ = false;
     NoteMessage lastNoteOn_{};

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "resources/generator/colour.h"
+#include "tools/artwork/colour.h"
 
 namespace quorvane::artwork {
 

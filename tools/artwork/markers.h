@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/generator/bitmap_file.h"
+#include "tools/artwork/bitmap_file.h"
 
 namespace quorvane::artwork {
 

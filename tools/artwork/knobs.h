@@ -1,9 +1,9 @@
 // The knob: one 17 × 17 picture per value, 128 of them side by side in a strip.
 #pragma once
 
-#include "resources/generator/bitmap_file.h"
-#include "resources/generator/canvas.h"
-#include "resources/generator/palette.h"
+#include "tools/artwork/bitmap_file.h"
+#include "tools/artwork/canvas.h"
+#include "tools/artwork/palette.h"
 
 namespace quorvane::artwork {
 

@@ -1,4 +1,4 @@
-#include "resources/generator/palette.h"
+#include "tools/artwork/palette.h"
 
 #include <limits>
 

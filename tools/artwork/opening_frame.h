@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "resources/generator/artwork.h"
-#include "resources/generator/canvas.h"
+#include "tools/artwork/artwork.h"
+#include "tools/artwork/canvas.h"
 
 namespace quorvane::artwork {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "resources/artwork_layout.h"
-#include "resources/generator/bitmap_file.h"
+#include "tools/artwork/bitmap_file.h"
 
 namespace quorvane::artwork {
 

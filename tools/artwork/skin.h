@@ -1,8 +1,8 @@
 // The editor's background: the panel, the pad, the knobs' scales and all the lettering.
 #pragma once
 
-#include "resources/generator/bitmap_file.h"
-#include "resources/generator/palette.h"
+#include "tools/artwork/bitmap_file.h"
+#include "tools/artwork/palette.h"
 
 namespace quorvane::artwork {
 

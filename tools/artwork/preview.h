@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "resources/generator/canvas.h"
+#include "tools/artwork/canvas.h"
 
 namespace quorvane::artwork {
 

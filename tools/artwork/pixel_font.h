@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "resources/generator/canvas.h"
+#include "tools/artwork/canvas.h"
 
 namespace quorvane::artwork {
 

@@ -1,4 +1,4 @@
-#include "resources/generator/style.h"
+#include "tools/artwork/style.h"
 
 #include <cassert>
 

@@ -2,8 +2,8 @@
 // share, so that a knob frame's corners and the skin behind the knob are the same table entries.
 #pragma once
 
-#include "resources/generator/colour.h"
-#include "resources/generator/palette.h"
+#include "tools/artwork/colour.h"
+#include "tools/artwork/palette.h"
 
 namespace quorvane::artwork::style {
 

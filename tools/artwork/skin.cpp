@@ -1,15 +1,15 @@
-#include "resources/generator/skin.h"
+#include "tools/artwork/skin.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "resources/artwork_layout.h"
-#include "resources/generator/canvas.h"
-#include "resources/generator/exact_math.h"
-#include "resources/generator/knobs.h"
-#include "resources/generator/pixel_font.h"
-#include "resources/generator/style.h"
+#include "tools/artwork/canvas.h"
+#include "tools/artwork/exact_math.h"
+#include "tools/artwork/knobs.h"
+#include "tools/artwork/pixel_font.h"
+#include "tools/artwork/style.h"
 
 namespace quorvane::artwork {
 namespace {

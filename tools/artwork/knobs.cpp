@@ -1,10 +1,10 @@
-#include "resources/generator/knobs.h"
+#include "tools/artwork/knobs.h"
 
 #include <algorithm>
 
 #include "resources/artwork_layout.h"
-#include "resources/generator/exact_math.h"
-#include "resources/generator/style.h"
+#include "tools/artwork/exact_math.h"
+#include "tools/artwork/style.h"
 
 namespace quorvane::artwork {
 namespace {

@@ -1,11 +1,11 @@
-#include "resources/generator/artwork.h"
+#include "tools/artwork/artwork.h"
 
 #include <cmath>
 
-#include "resources/generator/knobs.h"
-#include "resources/generator/markers.h"
-#include "resources/generator/skin.h"
-#include "resources/generator/style.h"
+#include "tools/artwork/knobs.h"
+#include "tools/artwork/markers.h"
+#include "tools/artwork/skin.h"
+#include "tools/artwork/style.h"
 
 namespace quorvane::artwork {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "resources/generator/artwork.h"
-#include "resources/generator/opening_frame.h"
-#include "resources/generator/preview.h"
+#include "tools/artwork/artwork.h"
+#include "tools/artwork/opening_frame.h"
+#include "tools/artwork/preview.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "resources/generator/bitmap_file.h"
+#include "tools/artwork/bitmap_file.h"
 
 #include <cassert>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "resources/generator/markers.h"
+#include "tools/artwork/markers.h"
 
 namespace quorvane::artwork {
 namespace {

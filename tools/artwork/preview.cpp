@@ -1,4 +1,4 @@
-#include "resources/generator/preview.h"
+#include "tools/artwork/preview.h"
 
 #include <png.h>
 

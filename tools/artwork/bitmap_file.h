@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "resources/generator/canvas.h"
-#include "resources/generator/colour.h"
-#include "resources/generator/palette.h"
+#include "tools/artwork/canvas.h"
+#include "tools/artwork/colour.h"
+#include "tools/artwork/palette.h"
 
 namespace quorvane::artwork {
 

@@ -1,4 +1,4 @@
-#include "resources/generator/exact_math.h"
+#include "tools/artwork/exact_math.h"
 
 namespace quorvane::artwork {
 namespace {

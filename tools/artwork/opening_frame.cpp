@@ -1,4 +1,4 @@
-#include "resources/generator/opening_frame.h"
+#include "tools/artwork/opening_frame.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "resources/generator/pixel_font.h"
+#include "tools/artwork/pixel_font.h"
 
 #include <array>
 #include <cstdio>

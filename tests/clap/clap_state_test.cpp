@@ -1,4 +1,4 @@
-// The state bytes and the parameter texts read back: the two things a CLAP host hands back to us.
+// The state's bytes: what a CLAP host keeps for us and hands back.
 #include "formats/clap/clap_state.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/parameters.h"
-#include "plugin/parameter_text.h"
+#include "core/parameter_table.h"
 
 namespace quorvane {
 namespace {
@@ -66,39 +65,6 @@ TEST(ClapState, RefusesDamagedBytesAndLeavesTheValues) {
     }
     StateValues read{};
     EXPECT_FALSE(clap_format::decodeState(nullptr, 0, limits(), read));
-}
-
-std::string shown(float value) {
-    char text[9];
-    formatParameterValue(value, text);
-    return text;
-}
-
-// Every display text reads back to a value that shows as the same text, the cut-off ones too.
-TEST(ParameterTextReadBack, GivesAValueThatShowsTheSameText) {
-    for (float value : {0.0f, 0.5f, 0.05f, 0.7f, 0.95f, 1.0f, kHighestPitchTarget, 0.123457f, 1e-7f}) {
-        const std::string text = shown(value);
-        float read = -1.0f;
-        ASSERT_TRUE(parseParameterValue(text, kHighestPitchTarget, read)) << text;
-        EXPECT_EQ(shown(read), text);
-    }
-    struct Case {
-        const char *text;
-        float expected;
-    } cases[] = {{" 0.25 ", 0.25f}, {"1", 1.0f}, {"0.699999", std::nextafter(0.699999f, 1.0f)}};
-    for (const Case &each : cases) {
-        float read = -1.0f;
-        ASSERT_TRUE(parseParameterValue(each.text, 1.0f, read)) << each.text;
-        EXPECT_EQ(read, each.expected) << each.text;
-    }
-}
-
-TEST(ParameterTextReadBack, RefusesWhatIsNoValueInRange) {
-    for (const char *text : {"", " ", "abc", "0.5x", "-0.1", "1.01", "nan", "inf", "0,5", "+0.5", "1e400"}) {
-        float read = 0.25f;
-        EXPECT_FALSE(parseParameterValue(text, 1.0f, read)) << text;
-        EXPECT_EQ(read, 0.25f) << text;
-    }
 }
 
 }  // namespace

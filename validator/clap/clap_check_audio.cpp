@@ -166,18 +166,29 @@ void checkParamSet(Probe &probe) {
         auto instance = subject.instance(id);
         for (const auto &param : instance->params()) {
             if (param.flags & ::clap::kParamIsReadonly) continue;
-            for (double share : {0.0, 1.0, 0.25, 0.8}) {
-                double target = param.minValue + (param.maxValue - param.minValue) * share;
-                if (param.flags & ::clap::kParamIsStepped) target = std::round(target);
-                instance->events().addParamValue(0, param.id, target, param.cookie);
-                processBlock(probe, *instance, 32, "after a parameter value event");
-                double value = 0.0;
-                probe.step("get_value");
-                if (!instance->paramValue(param.id, value)) probe.fail(id + ": get_value refused");
-                // Plug-ins may keep values as 32-bit floats.
-                if (!(std::fabs(value - target) <= 1e-6 * std::max(1.0, std::fabs(target))))
-                    probe.fail(id + ": parameter " + std::to_string(param.id) + " set to " + number(target) +
-                               " reads back as " + number(value));
+            // Through a flush, outside processing, every parameter; through process the automatable
+            // ones only: a plug-in may move the others itself while it plays (a decaying target).
+            for (bool processed : {false, true}) {
+                if (processed && !(param.flags & ::clap::kParamIsAutomatable)) continue;
+                for (double share : {0.0, 1.0, 0.25, 0.8}) {
+                    double target = param.minValue + (param.maxValue - param.minValue) * share;
+                    if (param.flags & ::clap::kParamIsStepped) target = std::round(target);
+                    instance->events().addParamValue(0, param.id, target, param.cookie);
+                    if (processed) {
+                        processBlock(probe, *instance, 32, "after a parameter value event");
+                    } else {
+                        probe.step("stop processing and flush a parameter value event");
+                        instance->stopProcessing();
+                        instance->flushParams();
+                    }
+                    double value = 0.0;
+                    probe.step("get_value");
+                    if (!instance->paramValue(param.id, value)) probe.fail(id + ": get_value refused");
+                    // Plug-ins may keep values as 32-bit floats.
+                    if (!(std::fabs(value - target) <= 1e-6 * std::max(1.0, std::fabs(target))))
+                        probe.fail(id + ": parameter " + std::to_string(param.id) + " set to " + number(target) +
+                                   (processed ? " in process" : " in a flush") + " reads back as " + number(value));
+                }
             }
         }
     }

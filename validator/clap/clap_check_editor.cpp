@@ -20,7 +20,10 @@ constexpr std::uint32_t kLargestEditor = 8192;
 
 void checkEditor(Probe &probe) {
     probe.rule("an embedded editor opens in the host's window, runs on the host's timers, and closes cleanly");
-    if (!ParentWindow::displayAvailable()) probe.skip("no display");
+    if (!ParentWindow::displayAvailable()) {
+        probe.skip("no display");
+        return;
+    }
     ClapSubject subject(probe);
     for (const std::string &id : subject.pluginIds()) {
         auto instance = subject.instance(id, {44100.0, 256});
@@ -42,6 +45,7 @@ void checkEditor(Probe &probe) {
                 stop = true;
                 audio.join();
                 probe.skip(why);
+                return;
             }
             probe.step("gui create, get_size, set_parent and show");
             std::uint32_t width = 0, height = 0;

@@ -1,6 +1,6 @@
 #include "formats/clap/clap_note_events.h"
 
-#include <cmath>
+#include "core/note_input.h"
 
 namespace quorvane::clap_format {
 namespace {
@@ -12,12 +12,6 @@ constexpr unsigned char kControlChange = 0xB0;
 constexpr unsigned char kReleaseController = 126;
 
 }  // namespace
-
-unsigned char midiVelocity(double velocity) {
-    if (velocity > 1.0) velocity = 1.0;
-    if (!(velocity >= 0.0)) velocity = 0.0;
-    return static_cast<unsigned char>(std::lround(velocity * 127.0));
-}
 
 bool noteEventToMidi(const clap::EventHeader &event, MidiBytes &midi) {
     if (event.spaceId != clap::kCoreEventSpace) return false;
@@ -33,7 +27,7 @@ bool noteEventToMidi(const clap::EventHeader &event, MidiBytes &midi) {
         const auto key = static_cast<unsigned char>(note.key);
         if (event.type == clap::kEventNoteOn) {
             if (anyKey) return false;
-            midi = {kNoteOn, key, midiVelocity(note.velocity)};
+            midi = {kNoteOn, key, midiVelocityOf(note.velocity)};
         } else {
             midi = anyKey ? MidiBytes{kControlChange, kReleaseController, 0} : MidiBytes{kNoteOff, key, 0};
         }

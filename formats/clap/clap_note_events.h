@@ -2,9 +2,8 @@
 //
 // The instrument is played through one note port in either dialect, and both reach the core as
 // MIDI, so a note sounds the same however the host sends it:
-// - a note on of key k and velocity v is the MIDI note on of k with velocity round(v * 127), v
-//   held to 0 to 1 first (a velocity that rounds to 0 releases k, as a MIDI note on of velocity
-//   0 does);
+// - a note on of key k and velocity v is the MIDI note on of k with velocity round(v * 127),
+//   within 0 to 127 (a velocity that comes to 0 releases k, as a MIDI note on of velocity 0 does);
 // - a note off or a choke of key k is a MIDI note off of k; of every key (a key of -1) it is
 //   controller 126, which releases whatever note holds the voice;
 // - a MIDI event of our port passes as it stands.
@@ -24,9 +23,5 @@ using MidiBytes = std::array<unsigned char, 3>;
 
 // True, with the message in `midi`, for an event that reaches the voice.
 bool noteEventToMidi(const clap::EventHeader &event, MidiBytes &midi);
-
-// MIDI's velocity of a CLAP velocity: round(v * 127) after holding v to 0 to 1 (not-a-number
-// gives 0).
-unsigned char midiVelocity(double velocity);
 
 }  // namespace quorvane::clap_format

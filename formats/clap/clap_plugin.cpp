@@ -1,15 +1,17 @@
 #include "formats/clap/clap_plugin.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "core/identity.h"
+#include "core/instrument_state.h"
 #include "core/parameter_table.h"
 #include "core/parameter_text.h"
 #include "formats/clap/clap_note_events.h"
-#include "formats/clap/clap_state.h"
 
 namespace quorvane::clap_format {
 namespace {
@@ -127,12 +129,11 @@ void CLAP_CALL ClapPlugin::reset(const clap::Plugin *plugin) {
 
 // Audio thread: real-time safe, nothing allocated or locked.
 //
-// The notes of the block go to the instrument on their frames, as a VST 2 host's events do, and
-// the block is rendered in one call: the same notes at the same frames give the same samples. A
-// parameter value event splits the block where it falls: the stretch before it is rendered, then
-// the value is set, as a VST 2 setParameter between two blocks. Events after the block's end act
-// at its last frame, as a VST 2 event's offset past the block does; one earlier than the event
-// before it acts where that one did.
+// The block is driven from inside this call: the instrument renders up to each event's frame and
+// then takes it, a note as its MIDI message, a value as a setParameter, so the same notes on the
+// same frames give the VST 2 build's samples, and a value at frame 0 is a value before the block.
+// Events after the block's end act at its last frame; one earlier than what is already rendered
+// acts at the present frame.
 clap::ProcessStatus CLAP_CALL ClapPlugin::process(const clap::Plugin *plugin, const clap::Process *process) {
     ClapPlugin *self = ClapPlugin::self(plugin);
     if (process == nullptr) return clap::kProcessError;
@@ -146,33 +147,28 @@ clap::ProcessStatus CLAP_CALL ClapPlugin::process(const clap::Plugin *plugin, co
         }
         output.constantMask = 0;
     }
-    // Without both channels the block has no samples, and its events act at once.
-    const std::uint32_t frames = left != nullptr && right != nullptr ? process->framesCount : 0;
-    const std::uint32_t lastFrame = frames > 0 ? frames - 1 : 0;
-
+    // A count past what a block can hold is no block a host renders: it plays as none.
+    const auto frames = process->framesCount <= static_cast<std::uint32_t>(INT32_MAX)
+                            ? static_cast<std::int32_t>(process->framesCount)
+                            : 0;
+    Instrument &instrument = self->instrument_;
+    instrument.beginBlock(left, right, frames, OutputMode::Replace);
     const clap::InputEvents *in = process->inEvents;
     const std::uint32_t count = in != nullptr && in->size != nullptr && in->get != nullptr ? in->size(in) : 0;
-    std::uint32_t start = 0;  // the first frame not yet rendered
     for (std::uint32_t index = 0; index < count; ++index) {
         const clap::EventHeader *event = in->get(in, index);
         if (event == nullptr || event->size < sizeof(clap::EventHeader)) continue;
-        const std::uint32_t frame = std::max(std::min(event->time, lastFrame), start);
+        const auto frame = static_cast<std::int32_t>(std::min<std::uint32_t>(event->time, INT32_MAX));
         MidiBytes midi;
         if (noteEventToMidi(*event, midi)) {
-            self->instrument_.addMidi(static_cast<std::int32_t>(frame - start), midi.data(), midi.size());
+            instrument.renderUntil(frame);
+            instrument.playMidi(midi.data(), midi.size());
         } else if (event->spaceId == clap::kCoreEventSpace && event->type == clap::kEventParamValue) {
-            if (frame > start) {
-                self->instrument_.render(left + start, right + start, static_cast<std::int32_t>(frame - start),
-                                         OutputMode::Replace);
-                start = frame;
-            }
+            instrument.renderUntil(frame);
             self->applyParamValue(*event);
         }
     }
-    if (frames > start || frames == 0) {
-        self->instrument_.render(left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr,
-                                 static_cast<std::int32_t>(frames - start), OutputMode::Replace);
-    }
+    instrument.endBlock();
     self->sendEdits(process->outEvents);
     return clap::kProcessContinue;
 }
@@ -362,10 +358,10 @@ void ClapPlugin::endEdit(ParameterIndex index) {
 
 bool CLAP_CALL ClapPlugin::stateSave(const clap::Plugin *plugin, const clap::OutputStream *stream) {
     if (stream == nullptr || stream->write == nullptr) return false;
-    StateValues values{};
-    for (std::size_t i = 0; i < kStateValues; ++i)
+    ParameterValues values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = self(plugin)->instrument_.parameter(static_cast<std::int32_t>(i));
-    const StateBytes bytes = encodeState(values);
+    const auto bytes = encodeState(values);
     // A stream may take fewer bytes than offered; what is left is offered again.
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -379,7 +375,7 @@ bool CLAP_CALL ClapPlugin::stateSave(const clap::Plugin *plugin, const clap::Out
 bool CLAP_CALL ClapPlugin::stateLoad(const clap::Plugin *plugin, const clap::InputStream *stream) {
     if (stream == nullptr || stream->read == nullptr) return false;
     // One byte more than a state, so that a longer stream shows as one.
-    std::array<std::uint8_t, kStateSize + 1> bytes{};
+    std::array<unsigned char, kStateSize + 1> bytes{};
     std::size_t size = 0;
     while (size < bytes.size()) {
         const std::int64_t count = stream->read(stream, bytes.data() + size, bytes.size() - size);
@@ -387,11 +383,9 @@ bool CLAP_CALL ClapPlugin::stateLoad(const clap::Plugin *plugin, const clap::Inp
         if (count < 0 || static_cast<std::uint64_t>(count) > bytes.size() - size) return false;
         size += static_cast<std::size_t>(count);
     }
-    StateValues limits{};
-    for (const ParameterInfo &parameter : kParameters) limits[parameter.index] = parameter.upperLimit;
-    StateValues values{};
-    if (!decodeState(bytes.data(), size, limits, values)) return false;
-    for (std::size_t i = 0; i < kStateValues; ++i)
+    ParameterValues values{};
+    if (!decodeState(bytes.data(), size, values)) return false;
+    for (std::size_t i = 0; i < values.size(); ++i)
         self(plugin)->instrument_.setParameter(static_cast<std::int32_t>(i), values[i]);
     return true;
 }

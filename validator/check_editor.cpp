@@ -46,12 +46,12 @@ private:
         if (fault_.empty()) fault_ = text;
     }
     void run(PluginInstance &instance) {
-        EventBlock events;
+        EventList events;
         try {
             for (long block = 0; !stopping_; ++block) {
                 events.clear();
-                if (block % 64 == 0) events.add(0, 0x90, 62, 90);
-                if (block % 64 == 32) events.add(17, 0x80, 62, 0);
+                if (block % 64 == 0) events.addMidi(0, 0x90, 62, 90);
+                if (block % 64 == 32) events.addMidi(17, 0x80, 62, 0);
                 if (events.size() > 0) sendEvents(probe_, instance, events);
                 buffers_.render(probe_, instance, 256, "while the editor was open");
                 blocks_ = block + 1;

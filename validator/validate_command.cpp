@@ -1,5 +1,6 @@
 #include "validator/validate_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/option_parsing.h"
+#include "hosting/program_messages.h"
 #include "validator/checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
@@ -17,6 +20,7 @@ namespace {
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
+constexpr double kShortestTimeout = 0.1;
 constexpr double kLongestTimeout = 3600.0;
 
 struct Arguments {
@@ -35,58 +39,59 @@ const Check *findCheck(std::string_view name) {
     return nullptr;
 }
 
-bool parseNumber(const std::string &text, double low, double high, double &value) {
-    try {
-        std::size_t used = 0;
-        value = std::stod(text, &used);
-        return used == text.size() && value >= low && value <= high;
-    } catch (const std::exception &) {
-        return false;
+bool parseChecks(std::string_view names, std::vector<const Check *> &checks, std::string &error) {
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t end = std::min(names.find(',', start), names.size());
+        const std::string_view name = names.substr(start, end - start);
+        const Check *check = findCheck(name);
+        if (check == nullptr) {
+            error = "there is no check named " + quoted(name) + " (see --help)";
+            return false;
+        }
+        checks.push_back(check);
+        start = end + 1;
     }
+    return true;
 }
 
 bool parse(int argc, const char *const *argv, Arguments &arguments, std::string &error) {
     std::vector<std::string> positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        auto value = [&]() { return std::string(argv[++i]); };
-        if (argument == "-h" || argument == "--help") {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            positional.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
             arguments.help = true;
-        } else if (argument == "--timeout" && hasValue) {
-            if (!parseNumber(value(), 0.1, kLongestTimeout, arguments.options.timeoutSeconds)) {
-                error = "--timeout takes a number of seconds from 0.1 to 3600";
+        } else {
+            std::string_view name;
+            std::string_view value;
+            if (!takeOptionValue(argument, {"--timeout", "--seed", "--check", "--child", "--channel"}, argc, argv, i,
+                                 name, value, error)) {
                 return false;
             }
-        } else if (argument == "--seed" && hasValue) {
-            double seed = 0;
-            if (!parseNumber(value(), 0, 4294967295.0, seed)) {
-                error = "--seed takes a whole number from 0 to 4294967295";
-                return false;
-            }
-            arguments.options.seed = static_cast<std::uint32_t>(seed);
-        } else if (argument == "--check" && hasValue) {
-            const std::string names = value();
-            for (std::size_t start = 0; start <= names.size();) {
-                const std::size_t end = std::min(names.find(',', start), names.size());
-                const std::string name = names.substr(start, end - start);
-                const Check *check = findCheck(name);
-                if (check == nullptr) {
-                    error = "there is no check named '" + name + "' (see --help)";
+            if (name == "--timeout") {
+                double &timeout = arguments.options.timeoutSeconds;
+                if (!parseNumber(value, timeout) || !(timeout >= kShortestTimeout && timeout <= kLongestTimeout)) {
+                    error = "--timeout takes a number of seconds from 0.1 to 3600";
                     return false;
                 }
-                arguments.checks.push_back(check);
-                start = end + 1;
+            } else if (name == "--seed") {
+                if (!parseNumber(value, arguments.options.seed)) {
+                    error = "--seed takes a whole number from 0 to 4294967295";
+                    return false;
+                }
+            } else if (name == "--check") {
+                if (!parseChecks(value, arguments.checks, error)) return false;
+            } else if (name == "--child") {
+                arguments.childCheck = value;
+            } else {
+                arguments.channel = value;
             }
-        } else if (argument == "--child" && hasValue) {
-            arguments.childCheck = value();
-        } else if (argument == "--channel" && hasValue) {
-            arguments.channel = value();
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            error = "unknown option " + argument + " (or it lacks its value)";
-            return false;
-        } else {
-            positional.push_back(argument);
         }
     }
     if (arguments.help) return true;
@@ -103,14 +108,6 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         for (const Check &check : allChecks()) arguments.checks.push_back(&check);
     }
     return true;
-}
-
-std::string oneLine(std::string_view text) {
-    std::string line(text);
-    for (char &c : line) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return line;
 }
 
 // In the child: runs the check and reports every message, then "done".
@@ -217,7 +214,7 @@ int runValidate(int argc, const char *const *argv) {
     Arguments arguments;
     std::string error;
     if (!parse(argc, argv, arguments, error)) {
-        std::fprintf(stderr, "quorvane-host: %s\n", error.c_str());
+        printMessage("quorvane-host", error);
         return kUsageError;
     }
     if (arguments.help) {

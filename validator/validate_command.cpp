@@ -67,6 +67,8 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
             optionsEnded = true;
         } else if (argument == "-h" || argument == "--help") {
             arguments.help = true;
+        } else if (argument == "--strict") {
+            arguments.options.strict = true;
         } else {
             std::string_view name;
             std::string_view value;
@@ -129,14 +131,19 @@ struct Verdict {
     std::string text;
     // Nothing else can be checked: the plug-in does not load, or its record is unusable.
     bool final = false;
+    // A failure that no host's use reaches: printed as such, and deciding the exit status only
+    // in a strict run.
+    bool pedantic = false;
 };
 
 // What the child's lines and its end say about the check.
-Verdict judge(const ChildRun &run) {
+Verdict judge(const Check &check, const ChildRun &run) {
+    const bool pedanticCheck = check.level == Level::Pedantic;
     std::string step = "the check";
     std::string rule;
     std::string notes;
     std::optional<std::string> failure;
+    std::optional<std::string> pedanticFault;
     bool fatal = false;
     std::optional<std::string> skip;
     bool done = false;
@@ -147,6 +154,7 @@ Verdict judge(const ChildRun &run) {
         if (kind == "step") step = text;
         if (kind == "rule") rule = text;
         if (kind == "note") notes += (notes.empty() ? "" : "; ") + text;
+        if (kind == "pedantic" && !pedanticFault) pedanticFault = text;
         if ((kind == "fail" || kind == "fatal") && !failure) {
             failure = text;
             fatal = kind == "fatal";
@@ -155,21 +163,21 @@ Verdict judge(const ChildRun &run) {
         if (kind == "done") done = true;
     }
     const std::string because = rule.empty() ? "" : "; " + rule;
-    if (failure) return {Verdict::Kind::Fail, *failure, fatal};
+    if (failure) return {Verdict::Kind::Fail, *failure, fatal, pedanticCheck && !fatal};
     switch (run.end) {
     case ChildRun::End::NotStarted:
         return {Verdict::Kind::Fail, run.how};
     case ChildRun::End::Crashed:
-        return {Verdict::Kind::Fail, step + " " + run.how + because};
     case ChildRun::End::TimedOut:
-        return {Verdict::Kind::Fail, step + " " + run.how + because};
+        return {Verdict::Kind::Fail, step + " " + run.how + because, false, pedanticCheck};
     case ChildRun::End::Finished:
         break;
     }
     if (!done) {
-        return {Verdict::Kind::Fail,
-                "the plug-in ended the process during " + step + " (it " + run.how + ")" + because};
+        return {Verdict::Kind::Fail, "the plug-in ended the process during " + step + " (it " + run.how + ")" + because,
+                false, pedanticCheck};
     }
+    if (pedanticFault) return {Verdict::Kind::Fail, *pedanticFault, false, true};
     if (skip) return {Verdict::Kind::Skip, *skip};
     return {Verdict::Kind::Pass, notes};
 }
@@ -196,16 +204,18 @@ int runChild(const Arguments &arguments) {
 
 std::string validateUsageText() {
     std::string text =
-        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
+        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
         "\n"
         "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
-        "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
-        "each check; --seed (default 1) picks the random automation and events. The checks:\n";
+        "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
+        "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
+        "--strict when any check fails. --timeout (default 30) limits the plug-in's time in each\n"
+        "check; --seed (default 1) picks the random automation and events. The checks:\n";
     for (const Check &check : allChecks()) {
         std::string name = check.name;
         name.resize(16, ' ');
-        text += "  " + name + check.summary + "\n";
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
     }
     return text;
 }
@@ -228,23 +238,24 @@ int runValidate(int argc, const char *const *argv) {
     std::fflush(stdout);
     int passed = 0;
     int failed = 0;
+    int failedPedantic = 0;
     int skipped = 0;
     for (const Check *check : arguments.checks) {
         const auto start = std::chrono::steady_clock::now();
         const ChildRun run =
             runInChild([check, &options](const LineWriter &writer) { runCheckHere(*check, options, writer); },
                        childArguments(*check, options), options.timeoutSeconds);
-        const Verdict verdict = judge(run);
+        const Verdict verdict = judge(*check, run);
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         const char *label = verdict.kind == Verdict::Kind::Pass   ? "PASS"
                             : verdict.kind == Verdict::Kind::Fail ? "FAIL"
                                                                   : "SKIP";
-        std::printf("%s %s (%lld ms)%s%s\n", label, check->name, static_cast<long long>(elapsed.count()),
-                    verdict.text.empty() ? "" : ": ", verdict.text.c_str());
+        std::printf("%s %s (%lld ms%s)%s%s\n", label, check->name, static_cast<long long>(elapsed.count()),
+                    verdict.pedantic ? ", pedantic" : "", verdict.text.empty() ? "" : ": ", verdict.text.c_str());
         std::fflush(stdout);
         if (verdict.kind == Verdict::Kind::Pass) ++passed;
-        if (verdict.kind == Verdict::Kind::Fail) ++failed;
+        if (verdict.kind == Verdict::Kind::Fail) ++(verdict.pedantic ? failedPedantic : failed);
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
         const bool crashedLoading = run.end != ChildRun::End::Finished && check == findCheck("entry-point");
@@ -254,9 +265,11 @@ int runValidate(int argc, const char *const *argv) {
         }
     }
     std::printf("%d passed, %d failed", passed, failed);
+    if (failedPedantic > 0) std::printf(", %d pedantic failure%s", failedPedantic, failedPedantic == 1 ? "" : "s");
     if (skipped > 0) std::printf(", %d skipped", skipped);
     std::printf("\n");
-    return failed == 0 ? kAllPassed : kSomeFailed;
+    const bool anyFailed = failed > 0 || (options.strict && failedPedantic > 0);
+    return anyFailed ? kSomeFailed : kAllPassed;
 }
 
 }  // namespace quorvane::host::validator

@@ -117,7 +117,8 @@ TEST_P(RenderEnd, EveryMessageUpToTheLastReachesThePlugInAtItsFrame) {
     Capture capture;
     RenderResult result;
     std::string error;
-    ASSERT_TRUE(renderSequence(*recorder, sequence, length, capture.sink(3), result, error));
+    Vst2Instrument hosted(*recorder);
+    ASSERT_TRUE(renderSequence(hosted, sequence, length, capture.sink(3), result, error));
     EXPECT_EQ(result.eventsSent, 5);
     std::vector<float> expected(static_cast<std::size_t>(length), 0.0f);
     for (const std::int64_t frame : frames) expected[static_cast<std::size_t>(frame)] = float(0x80 << 16 | 40 << 8);

@@ -214,7 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ParamOutOfRange", goodWith({"--param", "FrqTarg=1.5"}), 2, "--param must be NAME_OR_INDEX=VALUE"},
         FailureCase{"ParamUnknownName", goodWith({"--param", "Volume=0.5"}), 2,
                     "the plug-in has no parameter 'Volume'"},
-        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2, "the plug-in has no parameter '7'"}),
+        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2, "the plug-in has no parameter '7'"},
+        // Refused at once, before the MIDI file is even looked for.
+        FailureCase{"FlacRateJustAboveSixteenBits",
+                    {"{quorvane}", "{fixtures}/absent.mid", "{outdir}/out.flac", "--rate", "65537"},
+                    2,
+                    "cannot write {outdir}/out.flac: FLAC takes sample rates up to 65535 Hz, and above that "
+                    "multiples of 10 Hz up to 655350, not 65537\n"},
+        FailureCase{"FlacRateNotAMultipleOfTen",
+                    {"{quorvane}", "{good}", "{outdir}/out.flac", "--rate=96001"},
+                    2,
+                    "cannot write {outdir}/out.flac: FLAC takes sample rates"},
+        FailureCase{"FlacRateJustBelowTheHighest",
+                    {"{quorvane}", "{good}", "{outdir}/out.FLAC", "--rate", "655349"},
+                    2,
+                    "cannot write {outdir}/out.FLAC: FLAC takes sample rates"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 // Whatever the point where a file is cut off, the reader refuses it cleanly.

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "hosting/display_connection.h"
+
 namespace quorvane::host {
 namespace {
 
@@ -79,30 +81,12 @@ struct EditorWindow::Display {
 EditorWindow::EditorWindow(HostedInstrument &instrument, std::unique_ptr<Display> display)
     : instrument_(instrument), display_(std::move(display)) {}
 
-namespace {
-
-// The display DISPLAY names, or null with `error` set.
-::Display *openDisplay(std::string &error) {
-    const char *name = std::getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') {
-        error = "no display: DISPLAY is not set";
-        return nullptr;
-    }
-    ::Display *connection = XOpenDisplay(name);
-    if (connection == nullptr) error = std::string("cannot open display ") + name;
-    return connection;
-}
-
-}  // namespace
-
 bool canPictureEditor(HostedInstrument &instrument, const std::string &path, std::string &error) {
     if (!instrument.hasEditor()) {
         error = "the plug-in has no editor";
         return false;
     }
-    ::Display *connection = openDisplay(error);
-    if (connection == nullptr) return false;
-    XCloseDisplay(connection);
+    if (!displayAvailable(error)) return false;
     std::error_code status;
     const std::filesystem::file_status type = std::filesystem::status(path, status);
     if (std::filesystem::is_directory(type)) {
@@ -133,7 +117,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
         return nullptr;
     }
     auto display = std::make_unique<Display>();
-    display->connection = openDisplay(error);
+    display->connection = openNamedDisplay(error);
     if (display->connection == nullptr) return nullptr;
     ::Display *x = display->connection;
 

@@ -228,7 +228,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FlacRateJustBelowTheHighest",
                     {"{quorvane}", "{good}", "{outdir}/out.FLAC", "--rate", "655349"},
                     2,
-                    "cannot write {outdir}/out.FLAC: FLAC takes sample rates"}),
+                    "cannot write {outdir}/out.FLAC: FLAC takes sample rates"},
+        FailureCase{"ValidateSeedFractional",
+                    {"validate", "--seed", "1.5", "{quorvane}"},
+                    2,
+                    "--seed takes a whole number from 0 to 4294967295\n"},
+        FailureCase{"ValidateSeedNegative",
+                    {"validate", "--seed=-1", "{quorvane}"},
+                    2,
+                    "--seed takes a whole number from 0 to 4294967295\n"},
+        FailureCase{"ValidateTimeoutNotANumber",
+                    {"validate", "--timeout=soon", "{quorvane}"},
+                    2,
+                    "--timeout takes a number of seconds from "},
+        FailureCase{"ValidateUnknownOption", {"validate", "--fast", "{quorvane}"}, 2, "unknown option '--fast'"},
+        FailureCase{"ValidateCheckWithoutValue", {"validate", "{quorvane}", "--check"}, 2, "--check needs a value"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 // Whatever the point where a file is cut off, the reader refuses it cleanly.

@@ -2,7 +2,7 @@
 // it keeps while the button is down.
 #pragma once
 
-#include "vst2/vst2.h"
+#include "formats/vst2/vst2.h"
 
 namespace quorvane::testing {
 

@@ -25,7 +25,7 @@
 #include <cstdlib>
 #endif
 
-#include "vst2/vst2.h"
+#include "formats/vst2/vst2.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ inline constexpr int kHeight = 394;
 
 class HostFrame {
 public:
-    explicit HostFrame(int x = 0, int y = 0) : x_(VirtualDisplay::instance()->connection()) {
+    explicit HostFrame(int x = 0, int y = 0, Display *server = VirtualDisplay::instance()->connection()) : x_(server) {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0x203040;
         attributes.override_redirect = True;

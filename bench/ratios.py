@@ -13,7 +13,7 @@ import sys
 # (numerator, denominator, label, upper goal)
 RATIOS = [
     ("render/glide", "floor/pow_per_sample", "glide / one pow per sample", 1.15),
-    ("render/settled", "render/glide", "settled note / glide", 0.25),
+    ("render/settled", "floor/oscillator", "settled note / bare oscillator", 1.6),
     ("render/silent_tail", "render/settled", "silent tail / settled note", 1.10),
     ("frame/editor", "frame/two_copies", "editor frame / two plain copies", 3.0),
 ]

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/event_list.h"
-#include "host/plugin_module.h"
+#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/plugin_module.h"
 #include "vst2/vst2.h"
 
 namespace quorvane::bench {

@@ -206,7 +206,8 @@ class TargetsWrittenMidBlock {
 public:
     TargetsWrittenMidBlock(const ParameterBlock &from, ParameterIndex written, int beforeRead, float value)
         : written_(written), beforeRead_(beforeRead), value_(value) {
-        for (const ParameterInfo &parameter : kParameters) set(parameter.index, from.get(parameter.index));
+        for (std::int32_t index = 0; index < kNumParameters; ++index)
+            set(static_cast<ParameterIndex>(index), from.get(static_cast<ParameterIndex>(index)));
     }
 
     float get(ParameterIndex index) {
@@ -228,7 +229,12 @@ private:
 TEST(RestingVoice, TakesUpATargetWrittenBeforeAnySample) {
     const MxcsrScope environment{kDefaultMxcsr};
     const SineTable table;
-    const std::pair<ParameterIndex, float> writes[] = {{kFrqTarg, 0.6f}, {kAmpTarg, 0.4f}};
+    struct Write {
+        const char *name;
+        ParameterIndex index;
+        float value;
+    };
+    const Write writes[] = {{"pitch target", kFrqTarg, 0.6f}, {"loudness target", kAmpTarg, 0.4f}};
     for (const RestingCase &restingCase : kRestingCases) {
         ParameterBlock parameters;
         VoiceState voice;
@@ -241,9 +247,9 @@ TEST(RestingVoice, TakesUpATargetWrittenBeforeAnySample) {
             reference.render(table, 44100.0f, restingCase.held, plain);
         }
         const BlockCoefficients coefficients = computeBlockCoefficients(parameters, restingCase.held);
-        for (const auto &[index, value] : writes) {
+        for (const auto &[name, index, value] : writes) {
             for (int sample = 0; sample < kRestingBlock; ++sample) {
-                const std::string where = std::string(restingCase.name) + ", " + std::string(kParameters[index].name) +
+                const std::string where = std::string(restingCase.name) + ", " + std::string(name) +
                                           " written before sample " + std::to_string(sample);
                 VoiceState moved;
                 moved.freqPos.store(voice.freqPos.load());

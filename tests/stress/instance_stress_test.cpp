@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/synth_effect.h"
+#include "formats/vst2/synth_effect.h"
+#include "formats/vst2/vst2.h"
 #include "tests/support/hosted_effect.h"
-#include "vst2/vst2.h"
 #include "window/native/diagnostics.h"
 
 namespace quorvane::testing {

@@ -6,27 +6,10 @@
 #include "core/parameter_table.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
+#include "tests/support/pad_expectations.h"
 
 namespace quorvane::testing {
 namespace {
-
-// A held pad keeps the loudness target through a block; a free one lets it decay at once.
-bool padHolds(const EditorHarness &editor) {
-    editor.setParameter(kAmpDcy, 1.0f);
-    const float before = editor.parameter(kAmpTarg);
-    render(editor.record(), 16);
-    const bool held = editor.parameter(kAmpTarg) == before;
-    editor.setParameter(kAmpTarg, before);
-    editor.setParameter(kAmpDcy, 0.5f);
-    return held;
-}
-
-float padLoudness(int x) {
-    return static_cast<float>((x - 12) / 274.0);
-}
-float padPitch(int y) {
-    return static_cast<float>((y - 11) / 300.0);
-}
 
 struct PadPress {
     int x, y;
@@ -43,10 +26,10 @@ TEST_P(PadPresses, SetBothTargetsAndHoldOnlyInsideThePadFace) {
     editor.press(press.x, press.y);
     EXPECT_EQ(editor.parameter(kAmpTarg), press.inside ? padLoudness(press.x) : 0.5f);
     EXPECT_EQ(editor.parameter(kFrqTarg), press.inside ? padPitch(press.y) : 0.5f);
-    EXPECT_EQ(padHolds(editor), press.inside);
+    EXPECT_EQ(padHolds(editor.record()), press.inside);
     EXPECT_TRUE(CallRecorder::instance().callsWith(vst2::audioMasterAutomate).empty()) << "the pad is not automation";
     editor.release(press.x, press.y);
-    EXPECT_FALSE(padHolds(editor));
+    EXPECT_FALSE(padHolds(editor.record()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, PadPresses,
@@ -62,12 +45,12 @@ TEST(PadDrag, FollowsThePointerOnlyWhileInsideThePad) {
     editor.move(-20, 500);  // captured: the move still arrives, from outside the window
     EXPECT_EQ(editor.parameter(kAmpTarg), padLoudness(100));
     EXPECT_EQ(editor.parameter(kFrqTarg), padPitch(100));
-    EXPECT_TRUE(padHolds(editor));
+    EXPECT_TRUE(padHolds(editor.record()));
     editor.move(200, 250);
     EXPECT_EQ(editor.parameter(kAmpTarg), padLoudness(200));
     EXPECT_EQ(editor.parameter(kFrqTarg), padPitch(250));
     editor.release(-20, 500);
-    EXPECT_FALSE(padHolds(editor));
+    EXPECT_FALSE(padHolds(editor.record()));
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -188,6 +171,24 @@ TEST(KnobDrag, PassingOverThePadLeavesTheTargetsAlone) {
     EXPECT_EQ(editor.parameter(kAmpTarg), 0.5f);
     EXPECT_EQ(editor.parameter(kFrqTarg), 0.5f);
     EXPECT_NE(editor.parameter(kFrqRate), 0.5f);
+}
+
+// VST 2 hosts hear a drag as its automation alone: no begin or end of an edit, nothing else.
+TEST(KnobDrag, FromPressToReleaseTheHostHearsOnlyTheSteps) {
+    EditorHarness editor;
+    editor.open();
+    CallRecorder::instance().reset();
+    editor.press(220, 370);
+    editor.move(220, 360);
+    editor.move(220, 365);
+    editor.release(220, 365);
+    editor.idle();
+    const std::vector<HostCall> calls = CallRecorder::instance().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const HostCall &call : calls) {
+        EXPECT_EQ(call.opcode, vst2::audioMasterAutomate);
+        EXPECT_EQ(call.index, kFrqRate);
+    }
 }
 
 TEST(KnobDrag, TheDraggedKnobShowsInTheHighlightUntilReleased) {

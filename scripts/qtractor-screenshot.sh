@@ -96,12 +96,11 @@ session=$work/session
 mkdir -p "$session"
 midi_bytes() { # "HEX HEX ..." -> the bytes on stdout
   local b
-  for b in $*; do printf "\\x$b"; done
+  for b in $1; do printf "\\x$b"; done
 }
-vlq960=("87 40") # 960 as a variable-length number
 notes=""
-for n in 3C 40 43 48 43 40 3C 30; do
-  notes+="00 90 $n 64 ${vlq960[0]} 80 $n 00 "
+for n in 3C 40 43 48 43 40 3C 30; do # each: on at once, off 960 ticks (87 40) later
+  notes+="00 90 $n 64 87 40 80 $n 00 "
 done
 track1="$notes 00 FF 2F 00"
 track1_len=$(wc -w <<<"$track1")

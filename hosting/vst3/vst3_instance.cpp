@@ -185,6 +185,16 @@ void Vst3Instance::setActive(bool active) {
     active_ = active;
 }
 
+vst3::tresult Vst3Instance::setSampleRate(double rate) {
+    const bool wasActive = active_;
+    setActive(false);
+    settings_.sampleRate = rate;
+    vst3::ProcessSetup setup{settings_.processMode, vst3::kSample32, settings_.blockSize, rate};
+    const vst3::tresult result = processor_->setupProcessing(setup);
+    if (wasActive) setActive(true);
+    return result;
+}
+
 Vst3Instance::~Vst3Instance() {
     if (component_ != nullptr && processor_ != nullptr) setActive(false);
     if (controller_ != nullptr) {

@@ -77,6 +77,9 @@ public:
 
     // Processing off and on again, as a host's transport or bypass does.
     void setActive(bool active);
+    // A new rate, given as hosts do: processing off, the new setup, processing on again. Answers
+    // the plug-in's result for the setup.
+    vst3::tresult setSampleRate(double rate);
 
     // The component's state, and loading one into the component and then the controller.
     bool saveState(std::vector<char> &bytes);

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/vst3/vst3_instrument.h"
 #include "validator/checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
+#include "validator/vst3/vst3_checks.h"
 
 namespace quorvane::host::validator {
 namespace {
@@ -32,7 +34,15 @@ const Check *findCheck(std::string_view name) {
     for (const Check &check : allChecks()) {
         if (name == check.name) return &check;
     }
+    for (const Check &check : vst3Checks()) {
+        if (name == check.name) return &check;
+    }
     return nullptr;
+}
+
+// The battery that has a meaning for the plug-in's format.
+std::span<const Check> checksFor(const std::string &pluginPath) {
+    return isVst3Path(pluginPath) ? vst3Checks() : allChecks();
 }
 
 bool parseNumber(const std::string &text, double low, double high, double &value) {
@@ -100,7 +110,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
     }
     arguments.options.pluginPath = positional.front();
     if (arguments.checks.empty()) {
-        for (const Check &check : allChecks()) arguments.checks.push_back(&check);
+        for (const Check &check : checksFor(arguments.options.pluginPath)) arguments.checks.push_back(&check);
     }
     return true;
 }
@@ -201,13 +211,20 @@ std::string validateUsageText() {
     std::string text =
         "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
         "\n"
-        "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
+        "validate puts any VST 2 plug-in or VST 3 bundle (a path ending in .vst3) through a battery\n"
+        "of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
         "each check; --seed (default 1) picks the random automation and events. The checks:\n";
     for (const Check &check : allChecks()) {
         std::string name = check.name;
         name.resize(16, ' ');
+        text += "  " + name + check.summary + "\n";
+    }
+    text += "The checks of a VST 3 bundle:\n";
+    for (const Check &check : vst3Checks()) {
+        std::string name = check.name;
+        name.resize(20, ' ');
         text += "  " + name + check.summary + "\n";
     }
     return text;
@@ -250,7 +267,8 @@ int runValidate(int argc, const char *const *argv) {
         if (verdict.kind == Verdict::Kind::Fail) ++failed;
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
-        const bool crashedLoading = run.end != ChildRun::End::Finished && check == findCheck("entry-point");
+        const bool crashedLoading =
+            run.end != ChildRun::End::Finished && (check == findCheck("entry-point") || check == findCheck("vst3-factory"));
         if (verdict.final || crashedLoading) {
             std::printf("the other checks need a plug-in that loads: not run\n");
             break;

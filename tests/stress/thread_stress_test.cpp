@@ -14,9 +14,9 @@
 
 #include "editor/editor_layout.h"
 #include "engine/parameters.h"
+#include "formats/vst2/vst2.h"
 #include "hosting/vst2/event_list.h"
 #include "tests/editor/editor_harness.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::testing {
 namespace {

@@ -2,9 +2,18 @@
 # look up, and it needs nothing but the system's own libraries, so it loads with no runtime
 # installed beside it.
 #
-# Windows: imports from system DLLs only. Linux (NM given): its defined dynamic symbols are the two
+# ENTRIES names the entry points (main and VSTPluginMain unless given: a VST 2 module).
+#
+# Windows: imports from system DLLs only. Linux (NM given): its defined dynamic symbols are the
 # entry points exactly, so a host loading plug-ins globally can bind nothing else to it; it needs
 # no version of the C++ runtime (linked inside); its needed libraries are libc's, Xlib and Xext.
+if(NOT ENTRIES)
+  set(ENTRIES main VSTPluginMain)
+endif()
+set(expected ${ENTRIES})
+list(SORT expected)
+list(JOIN ENTRIES " and " entry_text)
+
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read ${MODULE}")
@@ -18,8 +27,8 @@ if(NM)
   string(REGEX MATCHALL "[^ \n]+\n" names "${defined}")
   list(TRANSFORM names STRIP)
   list(SORT names)
-  if(NOT names STREQUAL "VSTPluginMain;main")
-    message(FATAL_ERROR "${MODULE} defines these dynamic symbols: ${names}; only main and VSTPluginMain may be")
+  if(NOT names STREQUAL expected)
+    message(FATAL_ERROR "${MODULE} defines these dynamic symbols: ${names}; only ${entry_text} may be")
   endif()
 
   execute_process(COMMAND ${OBJDUMP} -T ${MODULE} OUTPUT_VARIABLE table)
@@ -36,10 +45,10 @@ if(NM)
       message(FATAL_ERROR "${MODULE} needs ${name}, which a plain Linux with X11 does not have")
     endif()
   endforeach()
-  message(STATUS "${MODULE}: defines main and VSTPluginMain only; needs ${needed}")
+  message(STATUS "${MODULE}: defines ${entry_text} only; needs ${needed}")
   return()
 endif()
-foreach(entry main VSTPluginMain)
+foreach(entry IN LISTS ENTRIES)
   if(NOT dump MATCHES "\\][ \t]+${entry}\n")
     message(FATAL_ERROR "${MODULE} does not export ${entry}")
   endif()
@@ -60,4 +69,4 @@ foreach(line IN LISTS imports)
     message(FATAL_ERROR "${MODULE} needs ${name}, which a bare Windows does not have")
   endif()
 endforeach()
-message(STATUS "${MODULE}: exports main and VSTPluginMain; imports only ${imports}")
+message(STATUS "${MODULE}: exports ${entry_text}; imports only ${imports}")

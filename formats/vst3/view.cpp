@@ -8,6 +8,7 @@
 #include "editor/synth_editor.h"
 #include "formats/vst3/com_object.h"
 #include "formats/vst3/controller.h"
+#include "window/host_window.h"
 
 #if defined(_WIN32)
 #include "window/win32.h"
@@ -25,7 +26,7 @@ constexpr char kPlatformType[] = "HWND";
 constexpr char kPlatformType[] = "X11EmbedWindowID";
 #endif
 
-class EditorView final : public ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler> {
+class EditorView final : public ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler, vst3::IEventHandler> {
 public:
     EditorView(Controller &controller, std::shared_ptr<Instrument> instrument)
         : controller_(controller),
@@ -37,7 +38,7 @@ public:
 
     bool findInterface(const char *iid, void **object) {
         return offer<vst3::IPlugView, vst3::FUnknown>(this, iid, object) ||
-               offer<vst3::ITimerHandler>(this, iid, object);
+               offer<vst3::ITimerHandler>(this, iid, object) || offer<vst3::IEventHandler>(this, iid, object);
     }
 
     // Host's user-interface thread, as every call here.
@@ -88,10 +89,13 @@ public:
         return vst3::kResultTrue;
     }
 
+    // The idle timer, and the editor's X connection having events: either way the editor reads
+    // its messages and draws a frame if anything shown changed.
     void VST3_METHOD onTimer() override { editor_.idle(); }
+    void VST3_METHOD onFDIsSet(vst3::FileDescriptor) override { editor_.idle(); }
 
 private:
-    friend class ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler>;
+    friend class ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler, vst3::IEventHandler>;
     ~EditorView() {
         stopIdle();
         editor_.close();
@@ -121,6 +125,9 @@ private:
             runLoop_ = nullptr;
             return;
         }
+        // Input then reaches the editor as soon as it arrives, not at the next tick.
+        const int descriptor = waitingMessagesDescriptor(editor_.hWnd);
+        watching_ = descriptor >= 0 && runLoop_->registerEventHandler(this, descriptor) == vst3::kResultOk;
         idling_ = true;
 #endif
     }
@@ -134,6 +141,8 @@ private:
         timer_ = 0;
 #else
         runLoop_->unregisterTimer(this);
+        if (watching_) runLoop_->unregisterEventHandler(this);
+        watching_ = false;
         runLoop_->release();
         runLoop_ = nullptr;
 #endif
@@ -162,6 +171,7 @@ private:
     UINT_PTR timer_ = 0;
 #else
     vst3::IRunLoop *runLoop_ = nullptr;
+    bool watching_ = false;
 #endif
 
     Controller &controller_;

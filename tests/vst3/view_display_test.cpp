@@ -126,6 +126,7 @@ TEST_F(ViewOnScreen, ShowsTheVst2EditorsFrameAtTheCornerAtItsFixedSize) {
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), vst3::kResultTrue);
     EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kResultFalse);
     EXPECT_EQ(frame.timerCount(), 1u) << "the view idles through the host's run loop";
+    EXPECT_EQ(frame.handlerCount(), 1u) << "the view watches its X connection through the run loop";
     ASSERT_EQ(window.children().size(), 1u);
     EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(FrameState{})));
 }

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/identity.h"
 #include "core/parameter_table.h"
 #include "hosting/vst3/host_objects.h"
@@ -297,12 +301,22 @@ TEST(Vst3Lifecycle, TwoInstancesAreIndependent) {
     EXPECT_NE(plainValues(*first)[kFrqTarg], plainValues(*second)[kFrqTarg]);
 }
 
-TEST(Vst3Lifecycle, HundredsOfInstancesComeAndGo) {
-    for (int i = 0; i < 300; ++i) {
+TEST(Vst3Lifecycle, HundredsOfInstancesComeAndGoWithoutGrowth) {
+    auto cycle = [] {
         auto instance = makeVst3Instance();
         ASSERT_NE(instance, nullptr);
+        const unsigned char on[3] = {0x90, 60, 90};
+        instance->queueMidi(3, on, 3);
         instance->render(16);
-    }
+    };
+    for (int i = 0; i < 20; ++i) cycle();
+#if defined(__GLIBC__)
+    const std::size_t heap = mallinfo2().uordblks;
+#endif
+    for (int i = 0; i < 300; ++i) cycle();
+#if defined(__GLIBC__)
+    EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024) << "the heap grows with each instance";
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/identity.h"
 #include "core/instrument.h"
+#include "core/note_input.h"
 #include "formats/vst3/classes.h"
 #include "formats/vst3/com_object.h"
 #include "formats/vst3/instrument_link.h"
@@ -20,19 +21,14 @@ namespace {
 
 constexpr vst3::int32 kEventChannels = 16;
 
-// A MIDI message for one VST 3 note event, or false for every other event type. A velocity v
-// becomes the MIDI velocity round(v * 127), so both formats set the same targets.
+// A MIDI message for one VST 3 note event, or false for every other event type; the velocity
+// becomes MIDI's as the core maps it, so both formats set the same targets.
 bool midiOfEvent(const vst3::Event &event, unsigned char (&bytes)[3]) {
-    auto velocityByte = [](float velocity) -> unsigned char {
-        const double scaled = std::round(static_cast<double>(velocity) * 127.0);
-        if (!(scaled >= 0.0)) return 0;
-        return static_cast<unsigned char>(std::min(scaled, 127.0));
-    };
     if (event.type == vst3::Event::kNoteOnEvent) {
         if (event.noteOn.pitch < 0 || event.noteOn.pitch > 127) return false;
         bytes[0] = static_cast<unsigned char>(0x90 | (event.noteOn.channel & 0x0F));
         bytes[1] = static_cast<unsigned char>(event.noteOn.pitch);
-        bytes[2] = velocityByte(event.noteOn.velocity);
+        bytes[2] = midiVelocityOf(event.noteOn.velocity);
         return true;
     }
     if (event.type == vst3::Event::kNoteOffEvent) {
@@ -177,8 +173,6 @@ private:
     }
 
     std::size_t gatherChanges(vst3::IParameterChanges *changes);
-    void addNotes(vst3::IEventList *events, vst3::int32 from, vst3::int32 to, vst3::int32 &lastOffset,
-                  vst3::int32 &next);
 
     std::shared_ptr<Instrument> instrument_;
     vst3::IConnectionPoint *peer_ = nullptr;
@@ -213,61 +207,54 @@ std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {
     return count;
 }
 
-// Hands the instrument the note events whose offsets fall before `to`, from event `next` on, as
-// offsets into the stretch that starts at `from`. An event's offset is never taken below the one
-// before it, so the host's order stands, as the instrument's note queue keeps it.
-void Processor::addNotes(vst3::IEventList *events, vst3::int32 from, vst3::int32 to, vst3::int32 &lastOffset,
-                         vst3::int32 &next) {
-    if (events == nullptr) return;
-    const vst3::int32 count = events->getEventCount();
-    for (; next < count; ++next) {
-        vst3::Event event{};
-        if (events->getEvent(next, event) != vst3::kResultOk) continue;
-        const vst3::int32 offset = std::max(event.sampleOffset, lastOffset);
-        if (offset >= to) return;
-        lastOffset = offset;
-        unsigned char bytes[3];
-        if (midiOfEvent(event, bytes)) instrument_->addMidi(offset - from, bytes, sizeof bytes);
-    }
-}
-
+// The block in time order: before each parameter point or note event the instrument renders up
+// to its frame, then it acts there. A point and a note on one frame: the point first (a change at
+// offset 0 is a VST 2 setParameter before the block). Notes keep the host's order: one whose
+// offset lies before the note ahead of it acts at that note's frame. Without buffers or frames (a
+// host's parameter flush) everything acts at once.
 vst3::tresult Processor::process(vst3::ProcessData &data) {
     const std::size_t changeCount = gatherChanges(data.inputParameterChanges);
-    const vst3::int32 frames = std::max(data.numSamples, 0);
     float *left = nullptr;
     float *right = nullptr;
     if (data.symbolicSampleSize == vst3::kSample32 && data.numOutputs > 0 && data.outputs != nullptr &&
         data.outputs[0].numChannels >= 2 && data.outputs[0].channelBuffers32 != nullptr) {
         left = data.outputs[0].channelBuffers32[0];
         right = data.outputs[0].channelBuffers32[1];
+        data.outputs[0].silenceFlags = 0;
     }
-    const bool rendering = left != nullptr && right != nullptr && frames > 0;
-    if (rendering) data.outputs[0].silenceFlags = 0;
+    instrument_->beginBlock(left, right, std::max(data.numSamples, 0), OutputMode::Replace);
 
-    // Stretches between the parameter points: at each point its changes act first (a change at
-    // offset 0 is a VST 2 setParameter before the block), then the stretch's notes, then the
-    // stretch is rendered. Points and notes past the block act before its last sample. Without
-    // buffers or frames (a host's parameter flush) everything acts at once.
-    const vst3::int32 end = rendering ? frames : 1;
-    vst3::int32 start = 0;
-    vst3::int32 lastOffset = 0;
+    vst3::IEventList *events = data.inputEvents;
+    const vst3::int32 eventCount = events != nullptr ? events->getEventCount() : 0;
     vst3::int32 nextEvent = 0;
+    vst3::int32 noteFrame = 0;  // the latest note's frame: no later note acts before it
+    vst3::Event event{};
+    bool pending = false;
+    auto takeEvent = [&] {
+        while (!pending && nextEvent < eventCount) {
+            if (events->getEvent(nextEvent++, event) != vst3::kResultOk) continue;
+            noteFrame = std::max(event.sampleOffset, noteFrame);
+            pending = true;
+        }
+        return pending;
+    };
     std::size_t nextChange = 0;
-    while (start < end) {
-        while (nextChange < changeCount && std::min(changes_[nextChange].offset, end - 1) <= start) {
-            instrument_->setParameter(changes_[nextChange].index, changes_[nextChange].value);
-            ++nextChange;
+    for (;;) {
+        const bool changeLeft = nextChange < changeCount;
+        if (!takeEvent() && !changeLeft) break;
+        if (changeLeft && (!pending || changes_[nextChange].offset <= noteFrame)) {
+            const Change &change = changes_[nextChange++];
+            instrument_->renderUntil(change.offset);
+            instrument_->setParameter(change.index, change.value);
+            continue;
         }
-        const vst3::int32 stop = nextChange < changeCount ? std::min(changes_[nextChange].offset, end - 1) : end;
-        // Notes for the last stretch include those past the block.
-        addNotes(data.inputEvents, start, stop == end ? INT32_MAX : stop, lastOffset, nextEvent);
-        if (rendering) {
-            instrument_->render(left + start, right + start, stop - start, OutputMode::Replace);
-        } else {
-            instrument_->render(nullptr, nullptr, 0, OutputMode::Replace);
-        }
-        start = stop;
+        pending = false;
+        unsigned char bytes[3];
+        if (!midiOfEvent(event, bytes)) continue;
+        instrument_->renderUntil(noteFrame);
+        instrument_->playMidi(bytes, sizeof bytes);
     }
+    instrument_->endBlock();
     return vst3::kResultOk;
 }
 

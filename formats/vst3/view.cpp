@@ -48,7 +48,7 @@ public:
     // Fails cleanly, with nothing left open, where no window can be made (on Linux: no display).
     vst3::tresult VST3_METHOD attached(void *parent, vst3::FIDString type) override {
         if (parent == nullptr || isPlatformTypeSupported(type) != vst3::kResultTrue) return vst3::kInvalidArgument;
-        if (editor_.isOpen()) return vst3::kResultFalse;
+        if ((editor_.hWnd != nullptr)) return vst3::kResultFalse;
         if (!editor_.open(parent)) return vst3::kResultFalse;
         startIdle();
         return vst3::kResultOk;
@@ -79,7 +79,7 @@ public:
         if (frame != nullptr) frame->addRef();
         if (frame_ != nullptr) frame_->release();
         frame_ = frame;
-        if (idling || editor_.isOpen()) startIdle();
+        if (idling || (editor_.hWnd != nullptr)) startIdle();
         return vst3::kResultOk;
     }
     vst3::tresult VST3_METHOD canResize() override { return vst3::kResultFalse; }

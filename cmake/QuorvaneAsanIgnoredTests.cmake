@@ -8,9 +8,6 @@ set(CTEST_CUSTOM_TESTS_IGNORE
   # The plug-in broken on purpose stores through a null pointer to crash; the undefined-behaviour
   # check catches the store first and exits with status 1 instead of the signal the test expects.
   validate_crash_on_one_opcode
-  # The same for the plug-in that stores through the null pointer a host passes for a label.
-  validate_null_pointer_is_pedantic
-  validate_null_pointer_strictly
   # Nekobi-vst.so (dpf-plugins-vst) leaks what its X11 editor allocates (strdup, calloc inside the
   # plug-in, unloaded before the leak check, so the report names no module).
   EditorPicture.AnyLinuxPluginsX11EditorIsPictured

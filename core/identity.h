@@ -45,6 +45,10 @@ inline constexpr std::array<std::string_view, kNumOutputs> kOutputNames{"Quorvan
 inline constexpr std::int32_t kVst2UniqueId = packFourCharacters(kFourCharacterCode);
 inline constexpr std::int32_t kVst2Version = kVersion.major;
 
+// CLAP: the plug-in's id in reverse-domain form, which hosts store in their projects; it stays
+// as it is for ever.
+inline constexpr std::string_view kClapId = "org.quorvane.instrument";
+
 // VST 3: the class ids of the audio module and of its edit controller, as the four numbers hosts
 // print. Hosts keep them in their projects, so they never change.
 inline constexpr std::array<std::uint32_t, 4> kVst3ProcessorId{0x2E727F68, 0xAB024C6A, 0x9DEE6BDE, 0x47E0F4D4};

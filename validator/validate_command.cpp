@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/clap/clap_instrument.h"
 #include "hosting/option_parsing.h"
 #include "hosting/program_messages.h"
 #include "hosting/vst3/vst3_instrument.h"
 #include "validator/checks.h"
+#include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
 #include "validator/vst3/vst3_checks.h"
@@ -27,6 +29,8 @@ constexpr double kLongestTimeout = 3600.0;
 
 struct Arguments {
     ValidateOptions options;
+    // The names given with --check, looked up once the plug-in's file names its battery.
+    std::string checkNames;
     std::vector<const Check *> checks;
     // Set in a child started by the Windows parent: which check to run, and where to report.
     std::string childCheck;
@@ -34,26 +38,25 @@ struct Arguments {
     bool help = false;
 };
 
-const Check *findCheck(std::string_view name) {
-    for (const Check &check : allChecks()) {
-        if (name == check.name) return &check;
-    }
-    for (const Check &check : vst3Checks()) {
+// The battery a module's file name asks for: CLAP's for a .clap file, VST 2's for any other.
+std::span<const Check> batteryFor(const std::string &path) {
+    if (isClapPath(path)) return clapChecks();
+    return isVst3Path(path) ? vst3Checks() : allChecks();
+}
+
+const Check *findCheck(std::span<const Check> battery, std::string_view name) {
+    for (const Check &check : battery) {
         if (name == check.name) return &check;
     }
     return nullptr;
 }
 
-// The battery that has a meaning for the plug-in's format.
-std::span<const Check> checksFor(const std::string &pluginPath) {
-    return isVst3Path(pluginPath) ? vst3Checks() : allChecks();
-}
-
-bool parseChecks(std::string_view names, std::vector<const Check *> &checks, std::string &error) {
+bool parseChecks(std::span<const Check> battery, std::string_view names, std::vector<const Check *> &checks,
+                 std::string &error) {
     for (std::size_t start = 0; start <= names.size();) {
         const std::size_t end = std::min(names.find(',', start), names.size());
         const std::string_view name = names.substr(start, end - start);
-        const Check *check = findCheck(name);
+        const Check *check = findCheck(battery, name);
         if (check == nullptr) {
             error = "there is no check named " + quoted(name) + " (see --help)";
             return false;
@@ -98,7 +101,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
                     return false;
                 }
             } else if (name == "--check") {
-                if (!parseChecks(value, arguments.checks, error)) return false;
+                arguments.checkNames = value;
             } else if (name == "--child") {
                 arguments.childCheck = value;
             } else {
@@ -116,8 +119,11 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         return false;
     }
     arguments.options.pluginPath = positional.front();
+    const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
+    if (!arguments.checkNames.empty() && !parseChecks(battery, arguments.checkNames, arguments.checks, error))
+        return false;
     if (arguments.checks.empty()) {
-        for (const Check &check : checksFor(arguments.options.pluginPath)) arguments.checks.push_back(&check);
+        for (const Check &check : battery) arguments.checks.push_back(&check);
     }
     return true;
 }
@@ -204,7 +210,7 @@ std::vector<std::string> childArguments(const Check &check, const ValidateOption
 }
 
 int runChild(const Arguments &arguments) {
-    const Check *check = findCheck(arguments.childCheck);
+    const Check *check = findCheck(batteryFor(arguments.options.pluginPath), arguments.childCheck);
     if (check == nullptr) return kUsageError;
     runCheckHere(*check, arguments.options, enterChild(arguments.channel));
     return kAllPassed;
@@ -216,8 +222,8 @@ std::string validateUsageText() {
     std::string text =
         "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
         "\n"
-        "validate puts any VST 2 plug-in or VST 3 bundle (a path ending in .vst3) through a battery\n"
-        "of checks, each in a process of its own,\n"
+        "validate puts any VST 2, CLAP or VST 3 plug-in (a .clap file or a .vst3 bundle, each with a\n"
+        "battery of its own) through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
         "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
@@ -228,10 +234,16 @@ std::string validateUsageText() {
         name.resize(16, ' ');
         text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
     }
+    text += "The checks of a CLAP plug-in:\n";
+    for (const Check &check : clapChecks()) {
+        std::string name = check.name;
+        name.resize(22, ' ');
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
+    }
     text += "The checks of a VST 3 bundle:\n";
     for (const Check &check : vst3Checks()) {
         std::string name = check.name;
-        name.resize(20, ' ');
+        name.resize(22, ' ');
         text += "  " + name + check.summary + "\n";
     }
     return text;
@@ -275,8 +287,8 @@ int runValidate(int argc, const char *const *argv) {
         if (verdict.kind == Verdict::Kind::Fail) ++(verdict.pedantic ? failedPedantic : failed);
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
-        const bool crashedLoading = run.end != ChildRun::End::Finished &&
-                                    (check == findCheck("entry-point") || check == findCheck("vst3-factory"));
+        const bool crashedLoading =
+            run.end != ChildRun::End::Finished && check == &batteryFor(options.pluginPath).front();
         if (verdict.final || crashedLoading) {
             std::printf("the other checks need a plug-in that loads: not run\n");
             break;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plays Quorvane inside a real Linux DAW, Debian's Ardour 7, the way a new user would, and takes
-# a screenshot: a project with one MIDI track whose instrument is build/linux/Quorvane.so, its
-# editor opened in Ardour's plug-in window from the mixer, and a drag across the pad.
+# a screenshot: a project with one MIDI track whose instrument is build/linux/Quorvane.so (or,
+# with DAW_FORMAT=vst3, the bundle build/linux/Quorvane.vst3 from ~/.vst3), its editor opened in
+# Ardour's plug-in window from the mixer, and a drag across the pad.
 #
-#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png)
+#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png, docs/daw-vst3.png)
 #
 # A manual tool, not a test. Everything runs in a throw-away home folder on a virtual display
 # with Ardour's silent "None (Dummy)" audio backend, so it needs no sound card and leaves the
@@ -15,7 +16,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${1:-docs/daw.png}
+format=${DAW_FORMAT:-vst2}
+case $format in
+vst2) out=${1:-docs/daw.png} ;;
+vst3) out=${1:-docs/daw-vst3.png} ;;
+*) printf 'daw-screenshot: DAW_FORMAT is vst2 or vst3\n' >&2; exit 2 ;;
+esac
 case $out in /*) ;; *) out=$root/$out ;; esac
 
 say() { printf 'daw-screenshot: %s\n' "$*" >&2; }
@@ -39,12 +45,16 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 plugin=${DAW_PLUGIN:-}
-if [ -z "$plugin" ]; then
+if [ -z "$plugin" ] && [ "$format" = vst3 ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target Quorvane_vst3
+  plugin=$root/build/linux/Quorvane.vst3
+elif [ -z "$plugin" ]; then
   cmake --preset linux >/dev/null
   cmake --build --preset linux --target Quorvane
   plugin=$root/build/linux/Quorvane.so
 fi
-[ -f "$plugin" ] || die "no plug-in at $plugin"
+[ -e "$plugin" ] || die "no plug-in at $plugin"
 
 # --- A fresh user: own home, the plug-in copied into ~/.vst. ----------------------------------
 work=$(mktemp -d /tmp/daw-screenshot.XXXXXX)
@@ -60,12 +70,15 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 unset JACK_DEFAULT_SERVER
-mkdir -p "$HOME/.vst" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
-cp "$plugin" "$HOME/.vst/"
-vst=$HOME/.vst/$(basename "$plugin")
+mkdir -p "$HOME/.vst" "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
+# A VST 3 bundle goes whole into ~/.vst3, which Ardour searches by default.
+folder=$HOME/.vst
+[ "$format" = vst3 ] && folder=$HOME/.vst3
+cp -r "$plugin" "$folder/"
+vst=$folder/$(basename "$plugin")
 # Ardour stores a scanned module's modification time in whole seconds and rescans (here: drops)
 # a module whose time is later than that, so a copy made within the second must not count as newer.
-touch -d "@$(($(date +%s) - 2))" "$vst"
+find "$vst" -exec touch -h -d "@$(($(date +%s) - 2))" {} +
 
 # Ardour's user settings, as its dialogs leave them: Preferences > Plugins > VST > "Linux VST2
 # Path" set to ~/.vst (Ardour's default path does not include it), the "None (Dummy)" backend
@@ -93,12 +106,17 @@ touch "$XDG_CONFIG_HOME/ardour7/.a7"
 
 # Window > Plugin Manager > "Discover new Plugins" runs this same scanner on each new file.
 say "scanning $vst"
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" >"$work/scan.log" 2>&1 ||
+if [ "$format" = vst3 ]; then
+  scanner=ardour-vst3-scanner info=VST3Info type=VST3
+else
+  scanner=ardour-vst-scanner info=VST2Info type=LXVST
+fi
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/$scanner -v -f "$vst" >"$work/scan.log" 2>&1 ||
   die "Ardour's scanner rejected $vst (see $work/scan.log)"
-grep -q 'VST2Info' "$work/scan.log" || die "Ardour's scanner found no plug-in in $vst"
-grep -q 'has_editor="1"' "$work/scan.log" || say "warning: Ardour sees no editor in $vst"
-# The name Ardour lists it under: the plug-in's effect name, or its file's name when it gives none.
-name=$(sed -n 's/.*<VST2Info id="[^"]*" name="\([^"]*\)".*/\1/p' "$work/scan.log" | head -n1)
+grep -q "$info" "$work/scan.log" || die "Ardour's scanner found no plug-in in $vst"
+[ "$format" = vst3 ] || grep -q 'has_editor="1"' "$work/scan.log" || say "warning: Ardour sees no editor in $vst"
+# The name Ardour lists it under: the plug-in's (class) name, or its file's name when it gives none.
+name=$(sed -n "s/.*<$info [a-z]*id=\"[^\"]*\" name=\"\([^\"]*\)\".*/\1/p" "$work/scan.log" | head -n1)
 [ -n "$name" ] || die "no name for $vst in Ardour's scan"
 say "Ardour lists it as \"$name\""
 
@@ -111,7 +129,7 @@ AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Silence")
 local s = create_session("$project", "daw", 48000)
 assert(s, "no project")
-local pi = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.LXVST)
+local pi = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.$type)
 assert(not pi:isnil(), "Ardour does not list the plug-in $name")
 local tracks = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
                                 ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi, nil, nil, 1,

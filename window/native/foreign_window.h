@@ -19,4 +19,8 @@ HWND adoptForeignWindow(std::uintptr_t systemWindow);
 // as it is.
 void releaseForeignWindow(HWND standIn);
 
+// The descriptor of the X connection behind `window` (a window inside a host's window), which
+// becomes readable when the server sends it events; -1 for any other window.
+int eventDescriptor(HWND window);
+
 }  // namespace quorvane::win32

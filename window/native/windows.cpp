@@ -254,4 +254,9 @@ void releaseForeignWindow(HWND handle) {
     release(standIn);
 }
 
+int eventDescriptor(HWND handle) {
+    const Window *window = handles().find<Window>(handle);
+    return window && window->screen ? window->screen->descriptor() : -1;
+}
+
 }  // namespace quorvane::win32

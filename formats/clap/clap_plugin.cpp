@@ -456,8 +456,13 @@ bool CLAP_CALL ClapPlugin::guiCanResize(const clap::Plugin *) {
     return false;
 }
 
-bool CLAP_CALL ClapPlugin::guiResizeHints(const clap::Plugin *, clap::GuiResizeHints *) {
-    return false;
+// Hosts ask for hints even of an editor that cannot resize, and some complain without them: the
+// answer says it keeps its one size.
+bool CLAP_CALL ClapPlugin::guiResizeHints(const clap::Plugin *, clap::GuiResizeHints *hints) {
+    if (hints == nullptr) return false;
+    *hints = clap::GuiResizeHints{false, false, false, static_cast<std::uint32_t>(SynthEditor::kWidth),
+                                  static_cast<std::uint32_t>(SynthEditor::kHeight)};
+    return true;
 }
 
 // Whatever size the host offers, the editor's own is the only one.

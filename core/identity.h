@@ -45,6 +45,10 @@ inline constexpr std::array<std::string_view, kNumOutputs> kOutputNames{"Quorvan
 inline constexpr std::int32_t kVst2UniqueId = packFourCharacters(kFourCharacterCode);
 inline constexpr std::int32_t kVst2Version = kVersion.major;
 
+// CLAP: the plug-in's id in reverse-domain form, which hosts store in their projects; it stays
+// as it is for ever.
+inline constexpr std::string_view kClapId = "org.quorvane.instrument";
+
 // Further formats add their ids here, beside the ones above.
 
 }  // namespace quorvane::identity

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/clap/clap_instrument.h"
 #include "hosting/option_parsing.h"
 #include "hosting/program_messages.h"
 #include "validator/checks.h"
+#include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
 
@@ -25,6 +27,8 @@ constexpr double kLongestTimeout = 3600.0;
 
 struct Arguments {
     ValidateOptions options;
+    // The names given with --check, looked up once the plug-in's file names its battery.
+    std::string checkNames;
     std::vector<const Check *> checks;
     // Set in a child started by the Windows parent: which check to run, and where to report.
     std::string childCheck;
@@ -32,18 +36,24 @@ struct Arguments {
     bool help = false;
 };
 
-const Check *findCheck(std::string_view name) {
-    for (const Check &check : allChecks()) {
+// The battery a module's file name asks for: CLAP's for a .clap file, VST 2's for any other.
+std::span<const Check> batteryFor(const std::string &path) {
+    return isClapPath(path) ? clapChecks() : allChecks();
+}
+
+const Check *findCheck(std::span<const Check> battery, std::string_view name) {
+    for (const Check &check : battery) {
         if (name == check.name) return &check;
     }
     return nullptr;
 }
 
-bool parseChecks(std::string_view names, std::vector<const Check *> &checks, std::string &error) {
+bool parseChecks(std::span<const Check> battery, std::string_view names, std::vector<const Check *> &checks,
+                 std::string &error) {
     for (std::size_t start = 0; start <= names.size();) {
         const std::size_t end = std::min(names.find(',', start), names.size());
         const std::string_view name = names.substr(start, end - start);
-        const Check *check = findCheck(name);
+        const Check *check = findCheck(battery, name);
         if (check == nullptr) {
             error = "there is no check named " + quoted(name) + " (see --help)";
             return false;
@@ -88,7 +98,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
                     return false;
                 }
             } else if (name == "--check") {
-                if (!parseChecks(value, arguments.checks, error)) return false;
+                arguments.checkNames = value;
             } else if (name == "--child") {
                 arguments.childCheck = value;
             } else {
@@ -106,8 +116,11 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         return false;
     }
     arguments.options.pluginPath = positional.front();
+    const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
+    if (!arguments.checkNames.empty() && !parseChecks(battery, arguments.checkNames, arguments.checks, error))
+        return false;
     if (arguments.checks.empty()) {
-        for (const Check &check : allChecks()) arguments.checks.push_back(&check);
+        for (const Check &check : battery) arguments.checks.push_back(&check);
     }
     return true;
 }
@@ -194,7 +207,7 @@ std::vector<std::string> childArguments(const Check &check, const ValidateOption
 }
 
 int runChild(const Arguments &arguments) {
-    const Check *check = findCheck(arguments.childCheck);
+    const Check *check = findCheck(batteryFor(arguments.options.pluginPath), arguments.childCheck);
     if (check == nullptr) return kUsageError;
     runCheckHere(*check, arguments.options, enterChild(arguments.channel));
     return kAllPassed;
@@ -206,7 +219,8 @@ std::string validateUsageText() {
     std::string text =
         "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
         "\n"
-        "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
+        "validate puts any VST 2 or CLAP plug-in (a .clap file, which has a battery of its own)\n"
+        "through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
         "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
@@ -215,6 +229,12 @@ std::string validateUsageText() {
     for (const Check &check : allChecks()) {
         std::string name = check.name;
         name.resize(16, ' ');
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
+    }
+    text += "The checks of a CLAP plug-in:\n";
+    for (const Check &check : clapChecks()) {
+        std::string name = check.name;
+        name.resize(22, ' ');
         text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
     }
     return text;
@@ -258,7 +278,8 @@ int runValidate(int argc, const char *const *argv) {
         if (verdict.kind == Verdict::Kind::Fail) ++(verdict.pedantic ? failedPedantic : failed);
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
-        const bool crashedLoading = run.end != ChildRun::End::Finished && check == findCheck("entry-point");
+        const bool crashedLoading =
+            run.end != ChildRun::End::Finished && check == &batteryFor(options.pluginPath).front();
         if (verdict.final || crashedLoading) {
             std::printf("the other checks need a plug-in that loads: not run\n");
             break;

@@ -191,13 +191,16 @@ JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag) {
 }
 
 void JackServer::stop() {
-    server_->signal(frozen_ ? SIGKILL : SIGTERM);
+    server_->signal(SIGTERM);
     if (!server_->wait(5s)) server_->signal(SIGKILL);
 }
 
-void JackServer::freeze() {
+void JackServer::freeze() const {
     server_->signal(SIGSTOP);
-    frozen_ = true;
+}
+
+void JackServer::thaw() const {
+    server_->signal(SIGCONT);
 }
 
 JackServer::~JackServer() {

@@ -65,9 +65,9 @@ public:
     JackServer(int sampleRate, int blockSize, const std::string &tag = "main");
     // Ends the server now, as its user would, under its clients' feet.
     void stop();
-    // Stops it in its tracks (SIGSTOP), as a stalled machine or a debugger does; it is killed at
-    // the end.
-    void freeze();
+    // Stops it in its tracks (SIGSTOP), as a stalled machine or a debugger does, and lets it go on.
+    void freeze() const;
+    void thaw() const;
     ~JackServer();
     const std::string &name() const { return name_; }
     bool ready() const { return ready_; }
@@ -77,7 +77,6 @@ private:
     std::string name_;
     std::string log_;
     bool ready_ = false;
-    bool frozen_ = false;
 };
 
 // Our JACK client: records two inputs into a buffer laid out before activation, and sends MIDI

@@ -374,6 +374,14 @@ TEST_F(Standalone, ASignalEndsItPromptlyWhileItsServerIsFrozen) {
         frozen.freeze();
         standalone.signal(signal);
         const auto code = standalone.wait(5s);
+        // Running again, the server drops the client that went meanwhile; then it can end as usual,
+        // signing off from libjack's registry of servers.
+        frozen.thaw();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline &&
+               runToEnd({"/usr/bin/jack_lsp"}, {{"JACK_DEFAULT_SERVER", frozen.name()}}).output.find("Quorvane:") !=
+                   std::string::npos)
+            std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(code.has_value()) << "still waiting for its frozen server";
         EXPECT_EQ(*code, 1);
         EXPECT_EQ(standalone.output(), "quorvane: the audio server does not answer; leaving without it\n");

@@ -1,0 +1,166 @@
+#include "formats/lv2/lv2_plugin.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/parameters/parameters.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "plugin/note_input.h"
+
+namespace quorvane::lv2 {
+namespace {
+
+LV2_URID mapUri(const LV2_URID_Map &map, std::string_view uri) {
+    // The ids are short literals; a copy gives them the terminating zero the map asks for.
+    const std::string text(uri);
+    return map.map(map.handle, text.c_str());
+}
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+Urids::Urids(const LV2_URID_Map &map)
+    : midiEvent(mapUri(map, LV2_MIDI__MidiEvent)),
+      atomObject(mapUri(map, LV2_ATOM__Object)),
+      atomBlank(mapUri(map, LV2_ATOM__Blank)),
+      atomFloat(mapUri(map, LV2_ATOM__Float)),
+      atomDouble(mapUri(map, LV2_ATOM__Double)),
+      atomInt(mapUri(map, LV2_ATOM__Int)),
+      atomBool(mapUri(map, LV2_ATOM__Bool)),
+      padMessage(mapUri(map, kPadMessageUri)),
+      padHeld(mapUri(map, kPadHeldUri)),
+      padPitch(mapUri(map, kPadPitchUri)),
+      padLoudness(mapUri(map, kPadLoudnessUri)),
+      statePitchTarget(mapUri(map, kStatePitchTargetUri)),
+      stateLoudnessTarget(mapUri(map, kStateLoudnessTargetUri)),
+      sampleRate(mapUri(map, LV2_PARAMETERS__sampleRate)) {}
+
+Lv2Plugin::Lv2Plugin(const LV2_URID_Map &map, float sampleRate) : urids_(map), sampleRate_(sampleRate) {
+    appliedControls_.fill(kInitialParameterValue);
+}
+
+bool Lv2Plugin::acceptsSampleRate(double rate) {
+    return rate >= kLowestVoiceSampleRate && rate <= kHighestVoiceSampleRate;
+}
+
+void Lv2Plugin::setSampleRate(double rate) {
+    if (acceptsSampleRate(rate)) sampleRate_ = static_cast<float>(rate);
+}
+
+void Lv2Plugin::connectPort(std::uint32_t port, void *data) {
+    if (port < kLeftOutputPort) {
+        controls_[port] = static_cast<const float *>(data);
+    } else if (port == kLeftOutputPort) {
+        left_ = static_cast<float *>(data);
+    } else if (port == kRightOutputPort) {
+        right_ = static_cast<float *>(data);
+    } else if (port == kEventsPort) {
+        events_ = static_cast<const LV2_Atom_Sequence *>(data);
+    } else if (port < kNumPorts) {
+        outputs_[port - kPitchPositionPort] = static_cast<float *>(data);
+    }
+}
+
+void Lv2Plugin::restoreTargets(const float *pitch, const float *loudness) {
+    if (pitch != nullptr) parameters_.set(kFrqTarg, limitTo(*pitch, 0.0f, kParameters[kFrqTarg].upperLimit));
+    if (loudness != nullptr) parameters_.set(kAmpTarg, limitTo(*loudness, 0.0f, kParameters[kAmpTarg].upperLimit));
+}
+
+void Lv2Plugin::applyControlChanges() {
+    for (std::size_t index = 0; index < controls_.size(); ++index) {
+        if (controls_[index] == nullptr) continue;
+        const float value = *controls_[index];
+        if (sameBits(value, appliedControls_[index])) continue;
+        appliedControls_[index] = value;
+        // As setParameter: held to the range the instrument itself produces, so nothing a host
+        // sends reaches the voice as not-a-number.
+        const auto parameter = static_cast<ParameterIndex>(index);
+        parameters_.set(parameter, limitTo(value, 0.0f, kParameters[parameter].upperLimit));
+    }
+}
+
+void Lv2Plugin::applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t size) {
+    const LV2_Atom *held = nullptr;
+    const LV2_Atom *pitch = nullptr;
+    const LV2_Atom *loudness = nullptr;
+    LV2_ATOM_OBJECT_BODY_FOREACH(&body, size, property) {
+        if (property->key == urids_.padHeld) held = &property->value;
+        if (property->key == urids_.padPitch) pitch = &property->value;
+        if (property->key == urids_.padLoudness) loudness = &property->value;
+    }
+    auto floatOf = [&](const LV2_Atom *atom, float &value) {
+        if (atom == nullptr || atom->type != urids_.atomFloat || atom->size < sizeof(float)) return false;
+        value = reinterpret_cast<const LV2_Atom_Float *>(atom)->body;
+        return true;
+    };
+    // The pad writes values strictly inside 0 to 1; anything else a foreign sender puts here is
+    // held to the parameters' ranges like a host's value.
+    float value = 0.0f;
+    if (floatOf(loudness, value)) parameters_.set(kAmpTarg, limitTo(value, 0.0f, kParameters[kAmpTarg].upperLimit));
+    if (floatOf(pitch, value)) parameters_.set(kFrqTarg, limitTo(value, 0.0f, kParameters[kFrqTarg].upperLimit));
+    if (held != nullptr && held->type == urids_.atomBool && held->size >= sizeof(std::int32_t)) {
+        padHeld_ = reinterpret_cast<const LV2_Atom_Bool *>(held)->body != 0;
+    }
+}
+
+void Lv2Plugin::applyEvent(const LV2_Atom_Event &event) {
+    const LV2_Atom &body = event.body;
+    if (body.type == urids_.midiEvent && body.size > 0) {
+        // A short message (a one-byte status, a program change) reads as zeros beyond its end.
+        unsigned char message[3] = {0, 0, 0};
+        std::memcpy(message, LV2_ATOM_BODY_CONST(&body), body.size < 3 ? body.size : 3);
+        NoteMessage note{};
+        if (readNoteMessage(message, note)) applyNoteMessage(note, parameters_, voice_);
+    } else if ((body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
+               body.size >= sizeof(LV2_Atom_Object_Body)) {
+        const auto &object = *reinterpret_cast<const LV2_Atom_Object *>(&body);
+        if (object.body.otype == urids_.padMessage) applyPadMessage(object.body, body.size);
+    }
+}
+
+void Lv2Plugin::renderStretch(std::uint32_t start, std::uint32_t count) {
+    renderBlock(parameters_, voice_, sineTable_, sampleRate_, padHeld_,
+                RenderTarget{left_ + start, right_ + start, static_cast<std::int32_t>(count), OutputMode::Replace});
+}
+
+void Lv2Plugin::publishOutputs() {
+    const float values[] = {voice_.freqPos.load(std::memory_order_relaxed),
+                            voice_.ampPos.load(std::memory_order_relaxed), parameters_.get(kFrqTarg),
+                            parameters_.get(kAmpTarg)};
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        if (outputs_[i] != nullptr) *outputs_[i] = values[i];
+    }
+}
+
+void Lv2Plugin::run(std::uint32_t sampleFrames) {
+    applyControlChanges();
+    // Without both buffers nothing can be rendered: the block has no samples, and its events act
+    // at once, as at a block's only moment, its start.
+    const std::uint32_t frames = left_ != nullptr && right_ != nullptr ? sampleFrames : 0;
+    const std::uint32_t lastFrame = frames > 0 ? frames - 1 : 0;
+    std::uint32_t start = 0;
+    if (events_ != nullptr && events_->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
+        LV2_ATOM_SEQUENCE_FOREACH(events_, event) {
+            // An event at or past the block's end sounds just before its last sample; one out of
+            // order sounds where the block has got to.
+            const std::int64_t time = event->time.frames;
+            const std::uint32_t frame =
+                time <= 0 ? 0 : (time > lastFrame ? lastFrame : static_cast<std::uint32_t>(time));
+            if (frame > start) {
+                renderStretch(start, frame - start);
+                start = frame;
+            }
+            applyEvent(*event);
+        }
+    }
+    if (frames > start) renderStretch(start, frames - start);
+    publishOutputs();
+}
+
+}  // namespace quorvane::lv2

@@ -14,42 +14,17 @@
 
 #include "engine/parameters.h"
 #include "host/plugin_module.h"
+#include "tests/crossbuild/performances.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
 namespace {
 
-struct Step {
-    std::int32_t frames;
-    std::vector<std::vector<unsigned char>> midi;
-    std::vector<std::pair<std::int32_t, float>> settings;
-    float sampleRate = 0.0f;  // 0: unchanged
-};
-
-// Wide leaps, both overshoot settings, a release into the decay, a note above the pad's range,
-// odd block sizes and a change of rate part way.
-std::vector<Step> sequence() {
-    return {
-        {4410, {}, {}},
-        {22050, {{0x90, 45, 100}}, {{kFrqRate, 0.8f}, {kFrqOSht, 0.9f}}},
-        {17, {{0x90, 93, 127}}, {}},
-        {30000, {}, {{kAmpRate, 0.9f}, {kAmpOSht, 1.0f}}},
-        {22050, {{0x92, 30, 64}}, {{kFrqRate, 0.3f}, {kFrqOSht, 0.0f}}},
-        {999, {{0x82, 30, 0}}, {{kAmpDcy, 0.7f}}},
-        {44100, {}, {}},
-        {22050, {{0x9F, 127, 90}}, {{kFrqRate, 1.0f}, {kFrqOSht, 1.0f}}},
-        {1, {{0xB0, 126, 0}}, {}},
-        {44100, {{0x90, 21, 5}}, {{kAmpDcy, 0.2f}}},
-        {48000, {{0x90, 81, 110}}, {{kAmpRate, 0.4f}}, 48000.0f},
-        {65536, {{0x80, 81, 0}}, {{kAmpDcy, 1.0f}}},
-    };
-}
-
 std::vector<float> renderSequence() {
     HostedEffect effect;
     effect.dispatch(vst2::effMainsChanged, 0, 1);
     std::vector<float> samples;
-    for (const Step &step : sequence()) {
+    for (const Step &step : crossBuildSequence()) {
         if (step.sampleRate > 0.0f) effect.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, step.sampleRate);
         for (const auto &[index, value] : step.settings) effect.setParameter(index, value);
         if (!step.midi.empty()) effect.sendMidi(step.midi);

@@ -1,0 +1,81 @@
+// An LV2 instrument, found through lilv and driven as a host drives it: MIDI in as an atom
+// sequence with each event on its frame, audio out of its first two audio outputs.
+//
+// `Lv2Instrument` loads the plug-in from a bundle directory or by its URI, gives it the features
+// instruments ask for (URID map and unmap, options with the sample rate and block lengths, bounded
+// block lengths), connects every port to a buffer of its own (control inputs at their defaults)
+// and runs it in blocks of at most the block size it was given.
+//
+// Threads: everything runs on the caller's thread; the audio path of `render` allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvane::host::lv2 {
+
+struct Lv2Settings {
+    double sampleRate = 44100.0;
+    std::uint32_t blockSize = 512;
+};
+
+struct Lv2ControlInfo {
+    std::uint32_t port;
+    std::string symbol;
+    std::string name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+};
+
+class Lv2Instrument {
+public:
+    // `plugin` is a bundle directory (its first plug-in is taken) or a plug-in URI, looked up in
+    // the bundles on LV2_PATH (else ~/.lv2 and the system's folders). On failure returns null and
+    // sets `error` to one line.
+    static std::unique_ptr<Lv2Instrument> load(const std::string &plugin, const Lv2Settings &settings,
+                                               std::string &error);
+    ~Lv2Instrument();
+    Lv2Instrument(const Lv2Instrument &) = delete;
+    Lv2Instrument &operator=(const Lv2Instrument &) = delete;
+
+    const std::string &uri() const;
+    const std::string &name() const;
+    std::uint32_t audioOutputs() const;
+    const std::vector<Lv2ControlInfo> &controls() const;
+
+    // Sets a control input by its index among the control inputs; false when out of range.
+    bool setControl(std::size_t control, float value);
+    float control(std::size_t control) const;
+    // The value a control output held after the last run, by its port index (NaN for other ports).
+    float outputControl(std::uint32_t port) const;
+
+    // Queues a MIDI message for the next render, at `frame` of it. False when the sequence is full.
+    bool queueMidi(std::uint32_t frame, const unsigned char *bytes, std::uint32_t size);
+    // Queues an atom (type and body) for the events port, as an editor's message travels.
+    bool queueAtom(std::uint32_t frame, std::uint32_t type, const void *body, std::uint32_t size);
+    // Maps a URI as the plug-in's own map does.
+    std::uint32_t mapUri(const char *uri);
+
+    // Runs the plug-in over `frames` samples in one call (at most the block size; 0 is allowed),
+    // writing its first two audio outputs (a mono plug-in's one output goes to both) and
+    // emptying the queue.
+    void render(std::uint32_t frames, float *left, float *right);
+    // Tells a running plug-in a new sample rate through its options interface; false when it
+    // has none.
+    bool setSampleRate(double rate);
+
+    // The plug-in's state (the state extension) as the host keeps it in a project, and back.
+    std::string saveState();
+    bool restoreState(const std::string &state);
+
+    struct Impl;
+
+private:
+    explicit Lv2Instrument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvane::host::lv2

@@ -16,6 +16,7 @@ constexpr std::string_view kPrefixes =
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -92,6 +93,9 @@ std::string pluginTurtle(const BundleVersion &version) {
     for (const ParameterInfo &parameter : kParameters) {
         port("lv2:InputPort, lv2:ControlPort", kFirstParameterPort + static_cast<std::uint32_t>(parameter.index),
              kParameterSymbols[parameter.index], parameter.name);
+        // The instrument moves the targets itself while it plays; an automation lane would fight
+        // the player.
+        if (parameter.writer == ParameterWriter::Targets) out << "        lv2:portProperty pprops:notAutomatic ;\n";
         out << "        lv2:default " << decimal(kInitialParameterValue) << " ;\n        lv2:minimum " << decimal(0.0f)
             << " ;\n        lv2:maximum " << decimal(parameter.upperLimit) << " ;\n    ]";
     }

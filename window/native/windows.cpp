@@ -253,4 +253,9 @@ void releaseForeignWindow(HWND handle) {
     release(standIn);
 }
 
+std::uintptr_t systemWindowOf(HWND handle) {
+    Window *window = handles().find<Window>(handle);
+    return window != nullptr && window->screen ? window->screen->id() : 0;
+}
+
 }  // namespace quorvane::win32

@@ -8,6 +8,27 @@
 #include "formats/lv2/lv2_ids.h"
 
 namespace quorvane::testing {
+namespace {
+
+// Each binary the tests load stays loaded until the process ends, however often lilv opens and
+// closes it. A module that carries its own C++ runtime allocates that runtime's exception pool
+// when loaded; unloaded, the pool is unreachable, and the sanitized build's leak checker would
+// report it at exit as if the plug-in had leaked it.
+class KeepBinariesLoaded : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const std::string &path :
+             {bundleDirectory() + "/" + std::string(lv2::kPluginBinary),
+              bundleDirectory() + "/" + std::string(lv2::kEditorBinary),
+              std::string("/usr/lib/lv2/Kars.lv2/Kars_dsp.so"), std::string("/usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so")}) {
+            dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        }
+    }
+};
+
+const auto *const keepBinariesLoaded = ::testing::AddGlobalTestEnvironment(new KeepBinariesLoaded);
+
+}  // namespace
 
 std::string bundleDirectory() {
     return QUORVANE_LV2_BUNDLE_DIR;

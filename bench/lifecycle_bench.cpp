@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "vst2/vst2.h"
 
 namespace quorvane::bench {

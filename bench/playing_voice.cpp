@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "host/event_list.h"
+#include "hosting/vst2/event_list.h"
 
 namespace quorvane::bench {
 namespace {

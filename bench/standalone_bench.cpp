@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_instance.h"
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/plugin_module.h"
 #include "standalone/block_player.h"
 
 namespace quorvane::bench {

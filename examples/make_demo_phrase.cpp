@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_file_writer.h"
+#include "tools/midi_file_writer.h"
 
 namespace {
 

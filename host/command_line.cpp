@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "host/option_parsing.h"
+#include "hosting/option_parsing.h"
 
 namespace quorvane::host {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_format.h"
+#include "files/output_format.h"
 
 namespace quorvane::host {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/render_command.h"
-#include "host/validator/validate_command.h"
+#include "validator/validate_command.h"
 
 namespace quorvane::host {
 

@@ -24,113 +24,29 @@ std::string formatted(const char *format, ...) {
     return text;
 }
 
-std::string orNone(const std::string &text) {
-    return text.empty() ? "(none)" : text;
-}
-
-const char *categoryName(vst2::intptr category) {
-    switch (category) {
-    case vst2::kPlugCategEffect:
-        return "effect";
-    case vst2::kPlugCategSynth:
-        return "synth";
-    case vst2::kPlugCategAnalysis:
-        return "analysis";
-    case vst2::kPlugCategMastering:
-        return "mastering";
-    case vst2::kPlugCategSpacializer:
-        return "spatializer";
-    case vst2::kPlugCategRoomFx:
-        return "room effect";
-    case vst2::kPlugSurroundFx:
-        return "surround effect";
-    case vst2::kPlugCategRestoration:
-        return "restoration";
-    case vst2::kPlugCategOfflineProcess:
-        return "offline process";
-    case vst2::kPlugCategShell:
-        return "shell";
-    case vst2::kPlugCategGenerator:
-        return "generator";
-    default:
-        return "unknown";
-    }
-}
-
-std::string flagNames(std::int32_t flags) {
-    static constexpr struct {
-        std::int32_t flag;
-        const char *name;
-    } kFlags[] = {
-        {vst2::effFlagsHasEditor, "HasEditor"},
-        {vst2::effFlagsHasClip, "HasClip"},
-        {vst2::effFlagsHasVu, "HasVu"},
-        {vst2::effFlagsCanMono, "CanMono"},
-        {vst2::effFlagsCanReplacing, "CanReplacing"},
-        {vst2::effFlagsProgramChunks, "ProgramChunks"},
-        {vst2::effFlagsIsSynth, "IsSynth"},
-        {vst2::effFlagsNoSoundInStop, "NoSoundInStop"},
-        {vst2::effFlagsCanDoubleReplacing, "CanDoubleReplacing"},
-    };
-    std::string names;
-    std::int32_t known = 0;
-    for (const auto &[flag, name] : kFlags) {
-        known |= flag;
-        if ((flags & flag) != 0) names += (names.empty() ? "" : " ") + std::string(name);
-    }
-    if ((flags & ~known) != 0) names += formatted("%s(other bits 0x%X)", names.empty() ? "" : " ", flags & ~known);
-    return names.empty() ? "(none)" : names;
-}
-
-const char *answerText(vst2::intptr answer) {
-    return answer > 0 ? "yes" : answer < 0 ? "no" : "don't know";
-}
-
 }  // namespace
 
-std::string describeUniqueId(std::int32_t id) {
-    const auto bits = static_cast<std::uint32_t>(id);
-    std::string characters;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const auto c = static_cast<char>((bits >> shift) & 0xFF);
-        if (c < 0x20 || c > 0x7E) return formatted("0x%08X", bits);
-        characters += c;
+void printIdentity(std::FILE *out, const std::string &path, HostedInstrument &instrument) {
+    std::fprintf(out, "%-13s %s\n", "plug-in", path.c_str());
+    for (const IdentityRow &row : instrument.identityRows()) {
+        std::fprintf(out, "%-13s %s\n", row.label.c_str(), row.text.c_str());
     }
-    return formatted("'%s' (0x%08X)", characters.c_str(), bits);
 }
 
-void printIdentity(std::FILE *out, const std::string &path, PluginInstance &instance) {
-    const PluginIdentity &id = instance.identity();
-    std::fprintf(out, "plug-in       %s\n", path.c_str());
-    std::fprintf(out, "effect name   %s\n", orNone(id.effectName).c_str());
-    std::fprintf(out, "vendor        %s\n", orNone(id.vendor).c_str());
-    std::fprintf(out, "product       %s\n", orNone(id.product).c_str());
-    std::fprintf(out, "unique id     %s\n", describeUniqueId(id.uniqueId).c_str());
-    std::fprintf(out, "version       %d (vendor version %lld, VST version %lld)\n", id.version,
-                 static_cast<long long>(id.vendorVersion), static_cast<long long>(id.vstVersion));
-    std::fprintf(out, "category      %s\n", categoryName(id.category));
-    std::fprintf(out, "flags         %s\n", flagNames(id.flags).c_str());
-    std::fprintf(out, "channels      %d in, %d out\n", id.numInputs, id.numOutputs);
-    std::fprintf(out, "programs      %d\n", id.numPrograms);
-    std::fprintf(out, "MIDI input    receiveVstEvents: %s, receiveVstMidiEvent: %s\n",
-                 answerText(instance.canDo("receiveVstEvents")), answerText(instance.canDo("receiveVstMidiEvent")));
-}
-
-void printParameters(std::FILE *out, PluginInstance &instance) {
-    const std::int32_t count = instance.identity().numParams;
+void printParameters(std::FILE *out, HostedInstrument &instrument) {
+    const std::int32_t count = instrument.parameterCount();
     std::fprintf(out, "parameters    %d\n", count);
     if (count == 0) return;
     std::fprintf(out, "  %5s  %-16s %-10s %-16s %s\n", "index", "name", "value", "display", "label");
     for (std::int32_t index = 0; index < count; ++index) {
-        std::fprintf(out, "  %5d  %-16s %-10.6g %-16s %s\n", index, instance.parameterName(index).c_str(),
-                     static_cast<double>(instance.parameter(index)), instance.parameterDisplay(index).c_str(),
-                     instance.parameterLabel(index).c_str());
+        std::fprintf(out, "  %5d  %-16s %-10.6g %-16s %s\n", index, instrument.parameterName(index).c_str(),
+                     static_cast<double>(instrument.parameter(index)), instrument.parameterDisplay(index).c_str(),
+                     instrument.parameterLabel(index).c_str());
     }
 }
 
-void printHostRequests(std::FILE *out, const PluginInstance &instance) {
-    std::fprintf(out, "host requests %d for MIDI, %lld automation changes\n", instance.wantMidiRequests(),
-                 static_cast<long long>(instance.automationCount()));
+void printHostRequests(std::FILE *out, const HostedInstrument &instrument) {
+    std::fprintf(out, "host requests %s\n", instrument.hostRequests().c_str());
 }
 
 std::string summaryLine(const std::string &outputPath, const RenderResult &result, int sampleRate, int channels,

@@ -4,19 +4,17 @@
 #include <cstdio>
 #include <string>
 
-#include "host/block_renderer.h"
-#include "host/plugin_instance.h"
+#include "hosting/block_renderer.h"
+#include "hosting/hosted_instrument.h"
 
 namespace quorvane::host {
 
-// A unique id as its four characters where they are printable, always with its hex value.
-std::string describeUniqueId(std::int32_t id);
-
-void printIdentity(std::FILE *out, const std::string &path, PluginInstance &instance);
+// The plug-in's path, then the rows its format describes it with.
+void printIdentity(std::FILE *out, const std::string &path, HostedInstrument &instrument);
 // One row per parameter: index, name, value, display text and label.
-void printParameters(std::FILE *out, PluginInstance &instance);
+void printParameters(std::FILE *out, HostedInstrument &instrument);
 // Automation and MIDI requests the plug-in made while it was loaded and played.
-void printHostRequests(std::FILE *out, const PluginInstance &instance);
+void printHostRequests(std::FILE *out, const HostedInstrument &instrument);
 
 // The one line that ends every successful run: length, peak and speed, and the samples that the
 // file's format could not hold.

@@ -16,9 +16,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/editor_window.h"
-#include "host/plugin_instance.h"
-#include "host/plugin_module.h"
+#include "hosting/editor_window.h"
+#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_instrument.h"
 #include "standalone/audio_output.h"
 #include "standalone/block_player.h"
 #include "standalone/options.h"
@@ -139,7 +140,8 @@ int run(const Options &options) {
     if (settings.empty()) warn("no home folder: the settings will not be kept");
     if (!options.reset) restoreSettings(*instance, settings);
 
-    auto window = host::EditorWindow::open(*instance, "Quorvane", error);
+    host::Vst2Instrument hosted(*instance);
+    auto window = host::EditorWindow::open(hosted, "Quorvane", error);
     if (window == nullptr) return fail(error);
 
     instance->resume();

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "host/option_parsing.h"
+#include "hosting/option_parsing.h"
 
 namespace quorvane::standalone {
 

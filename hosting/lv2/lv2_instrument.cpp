@@ -101,6 +101,10 @@ struct Lv2Instrument::Impl {
 
     std::vector<PortBuffer> ports;
     std::vector<std::uint32_t> audioOutputs;
+    std::vector<const float *> outputChannels;
+    bool active = false;
+    bool hasEditor = false;
+    X11Editor editor;
     std::vector<Lv2ControlInfo> controls;
     std::int64_t midiPort = -1;
     const LV2_Options_Interface *optionsInterface = nullptr;
@@ -113,7 +117,7 @@ struct Lv2Instrument::Impl {
 
     ~Impl() {
         if (instance != nullptr) {
-            lilv_instance_deactivate(instance);
+            if (active) lilv_instance_deactivate(instance);
             lilv_instance_free(instance);
         }
         if (world != nullptr) lilv_world_free(world);
@@ -139,11 +143,12 @@ struct Lv2Instrument::Impl {
         seq->atom.size = atomCapacity(port) - static_cast<std::uint32_t>(sizeof(LV2_Atom));
     }
 
-    bool findPlugin(const std::string &given, std::string &error);
+    bool findPlugin(const std::string &given, const std::string &id, std::string &error);
+    void findEditor();
     bool connectPorts(std::string &error);
 };
 
-bool Lv2Instrument::Impl::findPlugin(const std::string &given, std::string &error) {
+bool Lv2Instrument::Impl::findPlugin(const std::string &given, const std::string &id, std::string &error) {
     std::error_code ignored;
     if (std::filesystem::is_directory(given, ignored)) {
         const std::string bundle = directoryUri(given);
@@ -156,12 +161,13 @@ bool Lv2Instrument::Impl::findPlugin(const std::string &given, std::string &erro
         const LilvPlugins *all = lilv_world_get_all_plugins(world);
         LILV_FOREACH(plugins, i, all) {
             const LilvPlugin *candidate = lilv_plugins_get(all, i);
-            if (lilv_node_equals(lilv_plugin_get_bundle_uri(candidate), bundleUri)) {
+            if (lilv_node_equals(lilv_plugin_get_bundle_uri(candidate), bundleUri) &&
+                (id.empty() || id == lilv_node_as_uri(lilv_plugin_get_uri(candidate)))) {
                 plugin = candidate;
                 break;
             }
         }
-        if (plugin == nullptr) error = "no LV2 plug-in in the bundle " + given;
+        if (plugin == nullptr) error = "no LV2 plug-in " + (id.empty() ? "" : id + " ") + "in the bundle " + given;
     } else {
         lilv_world_load_all(world);
         Node pluginUri(lilv_new_uri(world, given.c_str()));
@@ -170,6 +176,25 @@ bool Lv2Instrument::Impl::findPlugin(const std::string &given, std::string &erro
             error = "no LV2 plug-in with the URI " + given + " (nor a bundle directory of that name)";
     }
     return plugin != nullptr;
+}
+
+void Lv2Instrument::Impl::findEditor() {
+    Node x11(lilv_new_uri(world, "http://lv2plug.in/ns/extensions/ui#X11UI"));
+    LilvUIs *uis = lilv_plugin_get_uis(plugin);
+    LILV_FOREACH(uis, i, uis) {
+        const LilvUI *ui = lilv_uis_get(uis, i);
+        if (!lilv_ui_is_a(ui, x11)) continue;
+        char *binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char *bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        if (binary != nullptr && bundle != nullptr) {
+            editor = {lilv_node_as_uri(lilv_ui_get_uri(ui)), binary, bundle};
+            hasEditor = true;
+        }
+        lilv_free(binary);
+        lilv_free(bundle);
+        if (hasEditor) break;
+    }
+    lilv_uis_free(uis);
 }
 
 bool Lv2Instrument::Impl::connectPorts(std::string &error) {
@@ -260,7 +285,7 @@ Lv2Instrument::Lv2Instrument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 Lv2Instrument::~Lv2Instrument() = default;
 
 std::unique_ptr<Lv2Instrument> Lv2Instrument::load(const std::string &given, const Lv2Settings &settings,
-                                                   std::string &error) {
+                                                   std::string &error, const std::string &id) {
     if (!(settings.sampleRate > 0.0) || settings.blockSize == 0) {
         error = "the sample rate and the block size must be positive";
         return nullptr;
@@ -272,7 +297,7 @@ std::unique_ptr<Lv2Instrument> Lv2Instrument::load(const std::string &given, con
         error = "lilv cannot start";
         return nullptr;
     }
-    if (!impl->findPlugin(given, error)) return nullptr;
+    if (!impl->findPlugin(given, id, error)) return nullptr;
     impl->uri = lilv_node_as_uri(lilv_plugin_get_uri(impl->plugin));
     if (LilvNode *name = lilv_plugin_get_name(impl->plugin)) {
         impl->name = lilv_node_as_string(name);
@@ -314,7 +339,10 @@ std::unique_ptr<Lv2Instrument> Lv2Instrument::load(const std::string &given, con
     }
     self.optionsInterface = static_cast<const LV2_Options_Interface *>(
         lilv_instance_get_extension_data(self.instance, LV2_OPTIONS__interface));
+    for (std::uint32_t port : self.audioOutputs) self.outputChannels.push_back(self.ports[port].audio.data());
+    self.findEditor();
     lilv_instance_activate(self.instance);
+    self.active = true;
     return std::unique_ptr<Lv2Instrument>(new Lv2Instrument(std::move(impl)));
 }
 
@@ -329,6 +357,45 @@ std::uint32_t Lv2Instrument::audioOutputs() const {
 }
 const std::vector<Lv2ControlInfo> &Lv2Instrument::controls() const {
     return impl_->controls;
+}
+const float *const *Lv2Instrument::outputChannels() const {
+    return impl_->outputChannels.data();
+}
+
+void Lv2Instrument::activate() {
+    if (!impl_->active) lilv_instance_activate(impl_->instance);
+    impl_->active = true;
+}
+
+void Lv2Instrument::deactivate() {
+    if (impl_->active) lilv_instance_deactivate(impl_->instance);
+    impl_->active = false;
+}
+
+const Lv2Instrument::X11Editor *Lv2Instrument::x11Editor() const {
+    return impl_->hasEditor ? &impl_->editor : nullptr;
+}
+
+void *Lv2Instrument::uridMapFeature() {
+    return &impl_->map;
+}
+
+bool Lv2Instrument::setPortControl(std::uint32_t port, float value) {
+    if (port >= impl_->ports.size() || impl_->ports[port].kind != PortKind::ControlIn) return false;
+    impl_->ports[port].control = value;
+    return true;
+}
+
+std::vector<std::uint32_t> Lv2Instrument::outputControlPorts() const {
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t port = 0; port < impl_->ports.size(); ++port) {
+        if (impl_->ports[port].kind == PortKind::ControlOut) found.push_back(port);
+    }
+    return found;
+}
+
+std::uint32_t Lv2Instrument::eventsPort() const {
+    return impl_->midiPort < 0 ? static_cast<std::uint32_t>(-1) : static_cast<std::uint32_t>(impl_->midiPort);
 }
 
 bool Lv2Instrument::setControl(std::size_t control, float value) {

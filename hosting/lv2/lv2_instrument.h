@@ -32,11 +32,12 @@ struct Lv2ControlInfo {
 
 class Lv2Instrument {
 public:
-    // `plugin` is a bundle directory (its first plug-in is taken) or a plug-in URI, looked up in
-    // the bundles on LV2_PATH (else ~/.lv2 and the system's folders). On failure returns null and
-    // sets `error` to one line.
+    // `plugin` is a bundle directory or a plug-in URI, looked up in the bundles on LV2_PATH (else
+    // ~/.lv2 and the system's folders). In a bundle `id`, when not empty, names the plug-in's URI;
+    // otherwise the bundle's first plug-in is taken. On failure returns null and sets `error` to
+    // one line.
     static std::unique_ptr<Lv2Instrument> load(const std::string &plugin, const Lv2Settings &settings,
-                                               std::string &error);
+                                               std::string &error, const std::string &id = {});
     ~Lv2Instrument();
     Lv2Instrument(const Lv2Instrument &) = delete;
     Lv2Instrument &operator=(const Lv2Instrument &) = delete;
@@ -44,6 +45,8 @@ public:
     const std::string &uri() const;
     const std::string &name() const;
     std::uint32_t audioOutputs() const;
+    // Each audio output's buffer, as the last render left it.
+    const float *const *outputChannels() const;
     const std::vector<Lv2ControlInfo> &controls() const;
 
     // Sets a control input by its index among the control inputs; false when out of range.
@@ -58,6 +61,25 @@ public:
     bool queueAtom(std::uint32_t frame, std::uint32_t type, const void *body, std::uint32_t size);
     // Maps a URI as the plug-in's own map does.
     std::uint32_t mapUri(const char *uri);
+
+    // Activation, as a host switches processing on and off; the plug-in is active once loaded.
+    void activate();
+    void deactivate();
+
+    // The plug-in's X11 editor, where it has one: the binary's path and the UI's URI.
+    struct X11Editor {
+        std::string uri;
+        std::string binary;
+        std::string bundle;
+    };
+    const X11Editor *x11Editor() const;
+    // The URID map the plug-in was given, for its editor.
+    void *uridMapFeature();
+    // A control port by its port index; false when it is no control input.
+    bool setPortControl(std::uint32_t port, float value);
+    // The port index of each control output.
+    std::vector<std::uint32_t> outputControlPorts() const;
+    std::uint32_t eventsPort() const;
 
     // Runs the plug-in over `frames` samples in one call (at most the block size; 0 is allowed),
     // writing its first two audio outputs (a mono plug-in's one output goes to both) and

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "host/block_renderer.h"
-#include "host/plugin_instance.h"
+#include "hosting/block_renderer.h"
+#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/vst2_instrument.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/support/hosted_effect.h"
 
@@ -40,8 +41,9 @@ std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
         return true;
     };
     host::RenderResult result;
-    EXPECT_TRUE(host::renderSequence(*instance, sequence, host::renderLength(sequence, kPerformanceSampleRate, 0.0),
-                                     keep, result, error))
+    host::Vst2Instrument hosted(*instance);
+    EXPECT_TRUE(host::renderSequence(hosted, sequence, host::renderLength(sequence, kPerformanceSampleRate, 0.0), keep,
+                                     result, error))
         << error;
     EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(sequence.messages.size()));
     EXPECT_GT(result.peak, 0.2f) << "the performance should be heard";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "host/midi_sequence.h"
+#include "files/midi_sequence.h"
 
 namespace quorvane::testing {
 

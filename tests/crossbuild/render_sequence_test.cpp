@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/support/hosted_effect.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/editor_script.h"
 #include "tests/editor/expected_frame.h"

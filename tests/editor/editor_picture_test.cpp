@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/event_list.h"
-#include "host/midi_sequence.h"
+#include "files/midi_sequence.h"
+#include "hosting/vst2/event_list.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/editor_scene.h"
 

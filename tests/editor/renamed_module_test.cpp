@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/midi_file.h"
+#include "files/midi_file.h"
 #include "tests/host/midi_invariants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "host/audio_file.h"
+#include "files/audio_file.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "host/block_renderer.h"
+#include "hosting/block_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/event_list.h"
+#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_instrument.h"
 #include "tests/host/test_modules.h"
 
 namespace quorvane::host {
@@ -62,7 +63,8 @@ TEST_P(Scheduling, DeliversEachEventInItsBlockAtItsOffset) {
     Capture capture;
     RenderResult result;
     std::string error;
-    ASSERT_TRUE(renderSequence(*recorder, sequence, test.totalFrames, capture.sink(3), result, error));
+    Vst2Instrument hosted(*recorder);
+    ASSERT_TRUE(renderSequence(hosted, sequence, test.totalFrames, capture.sink(3), result, error));
     EXPECT_EQ(result.frames, test.totalFrames);
     EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(test.eventFrames.size()));
 
@@ -107,7 +109,8 @@ TEST(BlockRenderer, StopsWhenTheSinkFails) {
     };
     RenderResult result;
     std::string error;
-    EXPECT_FALSE(renderSequence(*recorder, MidiSequence{}, 64 * 10, failing, result, error));
+    Vst2Instrument hosted(*recorder);
+    EXPECT_FALSE(renderSequence(hosted, MidiSequence{}, 64 * 10, failing, result, error));
     EXPECT_EQ(error, "disk full");
     EXPECT_EQ(blocks, 2);
 }
@@ -122,7 +125,8 @@ TEST(BlockRenderer, PlaysANoteThroughQuorvane) {
     Capture capture;
     RenderResult result;
     std::string error;
-    ASSERT_TRUE(renderSequence(*quorvane, sequence, frames, capture.sink(2), result, error));
+    Vst2Instrument hosted(*quorvane);
+    ASSERT_TRUE(renderSequence(hosted, sequence, frames, capture.sink(2), result, error));
     ASSERT_EQ(capture.channels[0].size(), 33600u);
     EXPECT_EQ(capture.channels[0], capture.channels[1]);
     EXPECT_EQ(result.nonFiniteSamples, 0);

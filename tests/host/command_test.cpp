@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "tests/host/host_process.h"
 #include "tests/host/midi_fixture.h"
 #include "tests/host/test_modules.h"

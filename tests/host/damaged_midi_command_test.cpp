@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/block_renderer.h"
-#include "host/midi_file.h"
+#include "files/midi_file.h"
+#include "hosting/block_renderer.h"
 #include "tests/host/host_process.h"
 #include "tests/host/midi_mutations.h"
 #include "tests/host/test_modules.h"

@@ -1,5 +1,5 @@
 // The MIDI file reader: what it makes of well-formed files, and what it refuses, and where.
-#include "host/midi_file.h"
+#include "files/midi_file.h"
 
 #include <gtest/gtest.h>
 

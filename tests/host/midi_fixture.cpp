@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/midi_file_writer.h"
+#include "tools/midi_file_writer.h"
 
 namespace quorvane::host::testing {
 

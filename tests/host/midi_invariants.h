@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/midi_sequence.h"
+#include "files/midi_sequence.h"
 
 namespace quorvane::host::testing {
 

@@ -1,4 +1,4 @@
-#include "host/plugin_instance.h"
+#include "hosting/vst2/plugin_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/event_list.h"
+#include "hosting/vst2/event_list.h"
 #include "tests/host/test_modules.h"
 
 namespace quorvane::host {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_instance.h"
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/plugin_module.h"
 
 namespace quorvane::host::testing {
 

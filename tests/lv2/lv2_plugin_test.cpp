@@ -9,6 +9,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
@@ -23,8 +25,10 @@
 
 #include "engine/parameters.h"
 #include "formats/lv2/lv2_ids.h"
-#include "host/plugin_instance.h"
-#include "hosting/lv2/lv2_renderer.h"
+#include "hosting/block_renderer.h"
+#include "hosting/lv2/lv2_hosted_instrument.h"
+#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/vst2_instrument.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/lv2/lv2_test_support.h"
 #include "tests/support/hosted_effect.h"
@@ -146,13 +150,11 @@ TEST(Lv2Render, TheCrossBuildSequenceRendersAsTheVst2BuildDoes) {
     }
 }
 
-std::vector<std::uint32_t> renderPerformanceLv2(std::uint32_t blockSize) {
-    const Lv2Settings settings{kPerformanceSampleRate, blockSize};
-    auto instrument = loadBundle(settings);
-    if (instrument == nullptr) return {};
-    instrument->setControl(kFrqRate, 0.7f);
-    instrument->setControl(kFrqOSht, 0.6f);
-    instrument->setControl(kAmpDcy, 0.8f);
+std::vector<std::uint32_t> renderPerformance(host::HostedInstrument &instrument) {
+    instrument.setParameter(kFrqRate, 0.7f);
+    instrument.setParameter(kFrqOSht, 0.6f);
+    instrument.setParameter(kAmpDcy, 0.8f);
+    instrument.start();
     const host::MidiSequence sequence = blockSizePerformance();
     std::vector<std::uint32_t> samples;
     auto keep = [&samples](const float *const *channels, std::int32_t frames, std::string &) {
@@ -161,12 +163,23 @@ std::vector<std::uint32_t> renderPerformanceLv2(std::uint32_t blockSize) {
     };
     host::RenderResult result;
     std::string error;
-    EXPECT_TRUE(host::lv2::renderSequence(*instrument, settings, sequence,
-                                          host::renderLength(sequence, kPerformanceSampleRate, 0.0), keep, result,
-                                          error))
+    EXPECT_TRUE(host::renderSequence(instrument, sequence, host::renderLength(sequence, kPerformanceSampleRate, 0.0),
+                                     keep, result, error))
         << error;
     EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(sequence.messages.size()));
     return samples;
+}
+
+// Through the format-neutral interface, as the render command plays it.
+std::vector<std::uint32_t> renderPerformanceLv2(std::int32_t blockSize) {
+    std::string error;
+    auto instrument = host::openInstrument(bundleDirectory(), {}, {kPerformanceSampleRate, blockSize}, error);
+    if (instrument == nullptr) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    EXPECT_EQ(instrument->outputCount(), 2);
+    return renderPerformance(*instrument);
 }
 
 std::vector<std::uint32_t> renderPerformanceVst2(std::int32_t blockSize) {
@@ -176,27 +189,14 @@ std::vector<std::uint32_t> renderPerformanceVst2(std::int32_t blockSize) {
         ADD_FAILURE() << error;
         return {};
     }
-    instance->setParameter(kFrqRate, 0.7f);
-    instance->setParameter(kFrqOSht, 0.6f);
-    instance->setParameter(kAmpDcy, 0.8f);
-    instance->resume();
-    const host::MidiSequence sequence = blockSizePerformance();
-    std::vector<std::uint32_t> samples;
-    auto keep = [&samples](const float *const *channels, std::int32_t frames, std::string &) {
-        for (std::int32_t i = 0; i < frames; ++i) samples.push_back(std::bit_cast<std::uint32_t>(channels[0][i]));
-        return true;
-    };
-    host::RenderResult result;
-    EXPECT_TRUE(host::renderSequence(*instance, sequence, host::renderLength(sequence, kPerformanceSampleRate, 0.0),
-                                     keep, result, error))
-        << error;
-    return samples;
+    host::Vst2Instrument hosted(*instance);
+    return renderPerformance(hosted);
 }
 
 TEST(Lv2Render, NotesOnTheirFramesRenderAsVst2AtEveryBlockSize) {
     const std::vector<std::uint32_t> reference = renderPerformanceVst2(4096);
     ASSERT_FALSE(reference.empty());
-    for (std::uint32_t blockSize : {1u, 64u, 512u, 4096u}) {
+    for (std::int32_t blockSize : {1, 64, 512, 4096}) {
         const std::vector<std::uint32_t> samples = renderPerformanceLv2(blockSize);
         ASSERT_EQ(samples.size(), reference.size()) << "blocks of " << blockSize;
         for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -410,20 +410,44 @@ TEST(Lv2Lifecycle, HundredsOfInstancesComeAndGoWithoutGrowth) {
     EXPECT_LT(mallinfo2().uordblks, before + 16 * 1024);
 }
 
+// An installed plug-in is found by its URI on LV2_PATH, as hosts find it.
+TEST(Lv2Bundle, IsFoundByItsUriWhereHostsLook) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvane-lv2-path-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(bundleDirectory(), folder / "Quorvane.lv2");
+    const char *previous = getenv("LV2_PATH");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("LV2_PATH", folder.c_str(), 1);
+    std::string error;
+    auto instrument = host::openInstrument(std::string(lv2::kPluginUri), {}, {44100.0, 512}, error);
+    if (previous != nullptr) {
+        setenv("LV2_PATH", saved.c_str(), 1);
+    } else {
+        unsetenv("LV2_PATH");
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(instrument, nullptr) << error;
+    EXPECT_EQ(instrument->parameterName(kAmpDcy), "AmpDcy");
+    auto missing = host::openInstrument("urn:quorvane:lv2:no-such-plug-in", {}, {44100.0, 512}, error);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_NE(error.find("no LV2 plug-in"), std::string::npos) << error;
+}
+
 TEST(Lv2ThirdParty, KarsAndNekobiPlayThroughOurHost) {
     for (const char *bundle : {"/usr/lib/lv2/Kars.lv2", "/usr/lib/lv2/Nekobi.lv2"}) {
         SCOPED_TRACE(bundle);
-        const Lv2Settings settings{48000.0, 512};
         std::string error;
-        auto instrument = Lv2Instrument::load(bundle, settings, error);
+        auto instrument = host::openInstrument(bundle, {}, {48000.0, 512}, error);
         ASSERT_NE(instrument, nullptr) << error;
+        instrument->start();
         host::MidiSequence sequence;
         sequence.messages = {{0.01, {0x90, 57, 110}, 3}, {0.4, {0x80, 57, 0}, 3}};
         sequence.lengthSeconds = 0.6;
         host::RenderResult result;
         auto ignore = [](const float *const *, std::int32_t, std::string &) { return true; };
-        ASSERT_TRUE(host::lv2::renderSequence(*instrument, settings, sequence,
-                                              host::renderLength(sequence, 48000.0, 0.0), ignore, result, error))
+        ASSERT_TRUE(host::renderSequence(*instrument, sequence, host::renderLength(sequence, 48000.0, 0.0), ignore,
+                                         result, error))
             << error;
         EXPECT_EQ(result.nonFiniteSamples, 0);
         EXPECT_GT(result.peak, 0.01f) << "the note should be heard";

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/event_list.h"
+#include "hosting/vst2/event_list.h"
 #include "plugin/synth_effect.h"
 #include "tests/performance/flush_reach.h"
 #include "tests/performance/mxcsr.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "host/event_list.h"
+#include "hosting/vst2/event_list.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {

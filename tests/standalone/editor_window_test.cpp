@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "tests/editor/editor_scene.h"
 #include "tests/host/midi_fixture.h"
 #include "tests/standalone/live_rig.h"

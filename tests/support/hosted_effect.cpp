@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/event_list.h"
+#include "hosting/vst2/event_list.h"
 
 namespace quorvane::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "vst2/vst2.h"
 
 namespace quorvane::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_module.h"
+#include "hosting/vst2/plugin_module.h"
 #include "tests/window/window_test_support.h"
 
 namespace quorvane::window_test {

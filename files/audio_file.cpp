@@ -1,0 +1,317 @@
+#include "files/audio_file.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace quorvane::host {
+namespace {
+
+SNDFILE *handle(void *sndfile) {
+    return static_cast<SNDFILE *>(sndfile);
+}
+
+std::string cannotWrite(const std::string &target, const std::string &reason) {
+    return "cannot write " + target + ": " + reason;
+}
+
+// What libsndfile's headers take around the samples, a peak chunk of eight bytes per channel
+// included, with room to spare.
+std::uint64_t headerAllowance(int channels) {
+    return 4096 + 8 * static_cast<std::uint64_t>(channels);
+}
+
+// Whether the samples and their header stay within `limit` bytes.
+bool fitsIn(std::uint64_t limit, std::int64_t frames, int channels, int bytesPerSample) {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytesPerSample);
+    return frames >= 0 && static_cast<std::uint64_t>(frames) <= (limit - headerAllowance(channels)) / frameBytes;
+}
+
+std::string gibibytes(std::int64_t frames, int channels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB",
+                  static_cast<double>(frames) * channels * 4.0 / (1024.0 * 1024.0 * 1024.0));
+    return text;
+}
+
+// IFF counts a chunk's size in a signed 32-bit number.
+constexpr std::uint64_t kAiffLimit = 0x7FFFFFFF;
+constexpr std::uint64_t kRiffLimit = 0xFFFFFFFF;
+// FLAC's stream header counts frames in 36 bits; libFLAC and libsndfile take these at most.
+constexpr std::int64_t kFlacFrameLimit = (std::int64_t{1} << 36) - 1;
+constexpr int kFlacChannelLimit = 8;
+constexpr int kFlacRateLimit = 655350;
+
+// Why this format cannot hold the render, or nothing when it can.
+std::string refusalOfFormat(OutputFormat format, int sampleRate, int channels, std::int64_t frames) {
+    if (format == OutputFormat::Aiff && !fitsIn(kAiffLimit, frames, channels, 4)) {
+        return "an AIFF file holds at most 2 GiB and this render needs " + gibibytes(frames, channels) +
+               " (.wav, .w64 and .rf64 have no such limit)";
+    }
+    if (format == OutputFormat::Flac) {
+        if (channels > kFlacChannelLimit) {
+            return "FLAC holds at most " + std::to_string(kFlacChannelLimit) + " channels, and the plug-in has " +
+                   std::to_string(channels);
+        }
+        if (sampleRate > kFlacRateLimit) {
+            return "FLAC holds sample rates up to " + std::to_string(kFlacRateLimit) + " Hz, not " +
+                   std::to_string(sampleRate);
+        }
+        if (frames > kFlacFrameLimit) return "a FLAC file holds at most 2^36 - 1 frames";
+    }
+    return {};
+}
+
+int sndfileFormat(OutputFormat format, bool rf64) {
+    switch (format) {
+    case OutputFormat::Wav:
+        return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+    case OutputFormat::Rf64:
+        return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+    case OutputFormat::Wave64:
+        return SF_FORMAT_W64 | SF_FORMAT_FLOAT;
+    case OutputFormat::Aiff:
+        // libsndfile writes float AIFF as AIFF-C with the 'fl32' compression type.
+        return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+    case OutputFormat::Flac:
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    }
+    return 0;
+}
+
+const char *kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a directory";
+    if (S_ISCHR(mode)) return "is a character device";
+    if (S_ISBLK(mode)) return "is a block device";
+    if (S_ISFIFO(mode)) return "is a FIFO";
+    if (S_ISSOCK(mode)) return "is a socket";
+    return "is not a regular file";
+}
+
+struct Destination {
+    // The file the render replaces or creates, with every symbolic link followed.
+    std::string path;
+    bool exists = false;
+    mode_t permissions = 0;
+};
+
+bool findDestination(const std::string &target, Destination &destination, std::string &error) {
+    struct stat status {};
+    if (lstat(target.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            error = cannotWrite(target, std::strerror(errno));
+            return false;
+        }
+        destination = {target, false, 0};
+        return true;
+    }
+    destination.path = target;
+    if (S_ISLNK(status.st_mode)) {
+        if (stat(target.c_str(), &status) != 0) {
+            error = cannotWrite(target, errno == ENOENT ? "is a symbolic link to nothing" : std::strerror(errno));
+            return false;
+        }
+        std::error_code failure;
+        destination.path = std::filesystem::canonical(target, failure).string();
+        if (failure) {
+            error = cannotWrite(target, failure.message());
+            return false;
+        }
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = cannotWrite(target, kindOf(status.st_mode));
+        return false;
+    }
+    destination.exists = true;
+    destination.permissions = status.st_mode & 0777;
+    return true;
+}
+
+// A new file with a short name of its own in `directory`, so that a target name of any legal
+// length still leaves room for it. Created as any new file is (mode 0666 less the umask, and
+// the directory's default ACL), never opening one that exists.
+int createTemporary(const std::filesystem::path &directory, std::string &path) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // O_EXCL, not the name, keeps another file from being opened; the seed only spreads the names.
+    std::mt19937 random(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        static_cast<std::uint32_t>(getpid()));
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".quorvane-";
+        for (int i = 0; i < 6; ++i) name += kLetters[letter(random)];
+        path = (directory / name).string();
+        const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
+}
+
+// 24-bit full scale is 2^23: -1 is the lowest code and 1 - 2^-23 the highest. Louder samples
+// are clipped to these; a non-finite sample, which no code stands for, becomes silence (the
+// render already counts those). libsndfile takes 24-bit samples in the top bits of an int.
+int toPcm24(float sample, std::int64_t &clipped) {
+    if (!std::isfinite(sample)) return 0;
+    const double code = std::nearbyint(static_cast<double>(sample) * 8388608.0);
+    if (code > 8388607.0) {
+        ++clipped;
+        return 8388607 * 256;
+    }
+    if (code < -8388608.0) {
+        ++clipped;
+        return -8388608 * 256;
+    }
+    return static_cast<int>(code) * 256;
+}
+
+}  // namespace
+
+bool wavNeedsRf64(std::int64_t frames, int channels) {
+    return !fitsIn(kRiffLimit, frames, channels, 4);
+}
+
+std::unique_ptr<AudioFile> AudioFile::create(const std::string &target, OutputFormat format, int sampleRate,
+                                             int channels, std::int64_t frames, std::string &error) {
+    if (channels < 1) {
+        error = cannotWrite(target, "a file needs at least one channel");
+        return nullptr;
+    }
+    if (const std::string refusal = refusalOfFormat(format, sampleRate, channels, frames); !refusal.empty()) {
+        error = cannotWrite(target, refusal);
+        return nullptr;
+    }
+    Destination destination;
+    if (!findDestination(target, destination, error)) return nullptr;
+
+    // Next to the destination, so the final rename stays within one file system.
+    const std::filesystem::path destinationPath(destination.path);
+    const std::filesystem::path directory =
+        destinationPath.has_parent_path() ? destinationPath.parent_path() : std::filesystem::path(".");
+    std::string temporary;
+    const int descriptor = createTemporary(directory, temporary);
+    if (descriptor < 0) {
+        error = cannotWrite(target, std::strerror(errno));
+        return nullptr;
+    }
+    // A file that is replaced keeps its permissions, as it would if it were written over.
+    if (destination.exists) static_cast<void>(fchmod(descriptor, destination.permissions));
+
+    // Plain WAV whenever it fits, which is what every reader knows. A longer render goes out as
+    // RF64; libsndfile would still write it as WAV if it ended small after all.
+    const bool rf64 = format == OutputFormat::Wav && wavNeedsRf64(frames, channels);
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = sndfileFormat(format, rf64);
+    SNDFILE *sndfile = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (sndfile == nullptr) {
+        error = cannotWrite(target, sf_strerror(nullptr));
+        close(descriptor);
+        unlink(temporary.c_str());
+        return nullptr;
+    }
+    if (rf64) sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    return std::unique_ptr<AudioFile>(new AudioFile(sndfile, descriptor, target, destination.path, std::move(temporary),
+                                                    channels, format == OutputFormat::Flac));
+}
+
+AudioFile::AudioFile(void *sndfile, int descriptor, std::string target, std::string destination,
+                     std::string temporaryPath, int channels, bool integer)
+    : sndfile_(sndfile),
+      descriptor_(descriptor),
+      target_(std::move(target)),
+      destination_(std::move(destination)),
+      temporaryPath_(std::move(temporaryPath)),
+      channels_(channels),
+      integer_(integer) {}
+
+AudioFile::~AudioFile() {
+    if (!committed_) discard();
+}
+
+void AudioFile::discard() {
+    if (sndfile_ != nullptr) sf_close(handle(sndfile_));
+    sndfile_ = nullptr;
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+    unlink(temporaryPath_.c_str());
+}
+
+namespace {
+
+template <typename Sample, typename Convert>
+void interleave(const float *const *channels, std::size_t width, std::size_t frames, std::vector<Sample> &out,
+                Convert convert) {
+    out.resize(width * frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t channel = 0; channel < width; ++channel)
+            out[i * width + channel] = convert(channels[channel][i]);
+    }
+}
+
+}  // namespace
+
+bool AudioFile::write(const float *const *channels, std::int32_t frames, std::string &error) {
+    if (frames <= 0) return true;
+    const auto width = static_cast<std::size_t>(channels_);
+    const auto count = static_cast<std::size_t>(frames);
+    sf_count_t written = 0;
+    if (integer_) {
+        interleave(channels, width, count, integers_,
+                   [this](float sample) { return toPcm24(sample, clippedSamples_); });
+        written = sf_writef_int(handle(sndfile_), integers_.data(), frames);
+    } else {
+        interleave(channels, width, count, floats_, [](float sample) { return sample; });
+        written = sf_writef_float(handle(sndfile_), floats_.data(), frames);
+    }
+    if (written != frames) {
+        error = cannotWrite(target_, sf_strerror(handle(sndfile_)));
+        return false;
+    }
+    return true;
+}
+
+bool AudioFile::commit(std::string &error) {
+    // Closing writes the final header sizes; only a file closed cleanly is complete. It reaches
+    // the disk before its name does, so a crash cannot leave an empty file in the old one's place.
+    const int closed = sf_close(handle(sndfile_));
+    sndfile_ = nullptr;
+    if (closed != 0) {
+        error = cannotWrite(target_, sf_error_number(closed));
+        discard();
+        return false;
+    }
+    int failure = fsync(descriptor_) == 0 ? 0 : errno;
+    if (close(descriptor_) != 0 && failure == 0) failure = errno;
+    descriptor_ = -1;
+    if (failure != 0) {
+        error = cannotWrite(target_, std::strerror(failure));
+        discard();
+        return false;
+    }
+    // Whatever took the destination's name during the render must not be replaced either.
+    struct stat status {};
+    if (lstat(destination_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = cannotWrite(target_, kindOf(status.st_mode));
+        discard();
+        return false;
+    }
+    if (std::rename(temporaryPath_.c_str(), destination_.c_str()) != 0) {
+        error = cannotWrite(target_, std::strerror(errno));
+        discard();
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+}  // namespace quorvane::host

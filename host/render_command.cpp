@@ -1,0 +1,172 @@
+// quorvane-host's render: plays a Standard MIDI File through a plug-in into an audio file.
+#include "host/render_command.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "files/audio_file.h"
+#include "files/midi_file.h"
+#include "host/command_line.h"
+#include "host/render_progress.h"
+#include "host/report.h"
+#include "hosting/block_renderer.h"
+#include "hosting/editor_window.h"
+#include "hosting/hosted_instrument.h"
+#include "validator/validate_command.h"
+
+namespace {
+
+using namespace quorvane::host;
+
+constexpr int kUsageError = 2;
+constexpr int kRunError = 1;
+
+// An interrupted run, or one that a plug-in crashes, must not leave its temporary file behind
+// either; the signal handler can only use what is ready before the signal, hence a fixed buffer.
+char temporaryToRemove[4096];
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void removeTemporaryAndDie(int signal) {
+    if (temporaryToRemove[0] != '\0') unlink(temporaryToRemove);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchForInterruption(const std::string &temporaryPath) {
+    if (temporaryPath.size() >= sizeof temporaryToRemove) return;
+    std::memcpy(temporaryToRemove, temporaryPath.c_str(), temporaryPath.size() + 1);
+    for (int signal : kFatalSignals) std::signal(signal, removeTemporaryAndDie);
+}
+
+void stopWatching() {
+    for (int signal : kFatalSignals) std::signal(signal, SIG_DFL);
+    temporaryToRemove[0] = '\0';
+}
+
+int fail(int code, std::string message) {
+    // One line, whatever a library or a plug-in put into the message.
+    for (char &c : message) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "quorvane-host: %s\n", message.c_str());
+    return code;
+}
+
+bool isIndex(const std::string &text) {
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A parameter by index, by its exact name, or failing that by its name in any letter case.
+bool findParameter(HostedInstrument &instrument, const std::string &nameOrIndex, std::int32_t &found) {
+    const std::int32_t count = instrument.parameterCount();
+    if (isIndex(nameOrIndex)) {
+        found = std::stoi(nameOrIndex);
+        return found < count;
+    }
+    for (const bool exact : {true, false}) {
+        for (std::int32_t index = 0; index < count; ++index) {
+            const std::string name = instrument.parameterName(index);
+            if (exact ? name == nameOrIndex : strcasecmp(name.c_str(), nameOrIndex.c_str()) == 0) {
+                found = index;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The editor in the state the render left, as the display shows it.
+bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, std::string &error) {
+    constexpr std::chrono::milliseconds kLongestWaitForAFrame{10000};
+    auto window = EditorWindow::open(instrument, "quorvane-host", error);
+    WindowImage image;
+    if (window == nullptr || !window->captureFirstFrame(image, kLongestWaitForAFrame, error)) return false;
+    return writePng(image, path, error);
+}
+
+int run(const CommandOptions &options) {
+    std::string error;
+    MidiSequence sequence;
+    if (!readMidiFile(options.midiPath, sequence, error)) return fail(kRunError, error);
+    const double seconds = renderSeconds(sequence, options.tailSeconds);
+    if (!(seconds <= options.maxSeconds)) return fail(kRunError, tooLongMessage(seconds, options.maxSeconds));
+    const std::int64_t frames = renderLength(sequence, options.sampleRate, options.tailSeconds);
+
+    auto instrument =
+        openInstrument(options.pluginPath, {}, {static_cast<double>(options.sampleRate), options.blockSize}, error);
+    if (instrument == nullptr) return fail(kRunError, error);
+    const std::int32_t channels = instrument->outputCount();
+    if (channels == 0) return fail(kRunError, "cannot render through " + options.pluginPath + ": it has no outputs");
+
+    for (const ParameterSetting &setting : options.parameters) {
+        std::int32_t index = 0;
+        if (!findParameter(*instrument, setting.nameOrIndex, index)) {
+            return fail(kUsageError, "the plug-in has no parameter '" + setting.nameOrIndex + "'");
+        }
+        instrument->setParameter(index, setting.value);
+    }
+
+    auto output =
+        AudioFile::create(options.outputPath, options.outputFormat, options.sampleRate, channels, frames, error);
+    if (output == nullptr) return fail(kRunError, error);
+    watchForInterruption(output->temporaryPath());
+
+    if (!options.quiet) {
+        printIdentity(stdout, options.pluginPath, *instrument);
+        printParameters(stdout, *instrument);
+    }
+
+    RenderProgress progress(!options.quiet && isatty(STDERR_FILENO) ? stderr : nullptr, frames, options.sampleRate);
+    instrument->start();
+    RenderResult result;
+    const bool rendered = renderSequence(
+        *instrument, sequence, frames,
+        [&output, &progress](const float *const *buffers, std::int32_t count, std::string &writeError) {
+            progress.advance(count);
+            return output->write(buffers, count, writeError);
+        },
+        result, error);
+    instrument->stop();
+    progress.finish();
+    if (!rendered || !output->commit(error)) {
+        output.reset();
+        stopWatching();
+        return fail(kRunError, error);
+    }
+    stopWatching();
+
+    if (!options.quiet) printHostRequests(stdout, *instrument);
+    std::printf(
+        "%s\n",
+        summaryLine(options.outputPath, result, options.sampleRate, channels, output->clippedSamples()).c_str());
+    if (!options.editorPngPath.empty() && !writeEditorPicture(*instrument, options.editorPngPath, error)) {
+        return fail(kRunError, error);
+    }
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+namespace quorvane::host {
+
+int runRender(int argc, char **argv) {
+    CommandOptions options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error)) return fail(kUsageError, error);
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        std::fputs(("\n   or: " + validator::validateUsageText()).c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    return run(options);
+}
+
+}  // namespace quorvane::host

@@ -1,0 +1,66 @@
+#include "hosting/block_renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace quorvane::host {
+
+double renderSeconds(const MidiSequence &sequence, double tailSeconds) {
+    return std::max(sequence.lengthSeconds, 0.0) + tailSeconds;
+}
+
+std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds) {
+    // The sequence's length covers its last message, so every message falls inside the render.
+    return std::max<std::int64_t>(frameAt(sequence.lengthSeconds, sampleRate), 0) +
+           std::max<std::int64_t>(frameAt(tailSeconds, sampleRate), 0);
+}
+
+bool renderSequence(HostedInstrument &instrument, const MidiSequence &sequence, std::int64_t totalFrames,
+                    const BlockSink &sink, RenderResult &result, std::string &error) {
+    using Clock = std::chrono::steady_clock;
+    const double sampleRate = instrument.settings().sampleRate;
+    const std::int32_t blockSize = instrument.settings().blockSize;
+    const auto channels = static_cast<std::size_t>(instrument.outputCount());
+
+    result = RenderResult{};
+    std::vector<BlockEvent> events;
+    Clock::duration processing{};
+    std::size_t next = 0;
+    for (std::int64_t start = 0; start < totalFrames; start += blockSize) {
+        const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(blockSize, totalFrames - start));
+        events.clear();
+        for (; next < sequence.messages.size(); ++next) {
+            const TimedMidiMessage &message = sequence.messages[next];
+            const std::int64_t frame = frameAt(message.seconds, sampleRate);
+            if (frame >= start + frames) break;
+            // Only a time before zero could fall before this block; it sounds at the very start.
+            events.push_back(
+                {static_cast<std::int32_t>(std::max<std::int64_t>(frame - start, 0)), message.bytes, message.size});
+        }
+
+        const Clock::time_point begin = Clock::now();
+        instrument.process(events, frames);
+        processing += Clock::now() - begin;
+        result.eventsSent += static_cast<std::int64_t>(events.size());
+
+        const float *const *outputs = instrument.outputs();
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            for (std::int32_t i = 0; i < frames; ++i) {
+                const float sample = outputs[channel][i];
+                if (!std::isfinite(sample)) {
+                    ++result.nonFiniteSamples;
+                } else {
+                    result.peak = std::max(result.peak, std::fabs(sample));
+                }
+            }
+        }
+        if (!sink(outputs, frames, error)) return false;
+        result.frames += frames;
+    }
+    result.processingSeconds = std::chrono::duration<double>(processing).count();
+    return true;
+}
+
+}  // namespace quorvane::host

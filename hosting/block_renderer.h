@@ -1,0 +1,42 @@
+// Plays a MIDI sequence through a plug-in, block by block, as a DAW does: each message goes to
+// the plug-in in the block where its frame falls, with its offset in that block as `deltaFrames`,
+// before that block is rendered.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "files/midi_sequence.h"
+#include "hosting/hosted_instrument.h"
+
+namespace quorvane::host {
+
+struct RenderResult {
+    std::int64_t frames = 0;
+    std::int64_t eventsSent = 0;
+    // Largest magnitude over every channel; non-finite samples are counted instead.
+    float peak = 0.0f;
+    std::int64_t nonFiniteSamples = 0;
+    // Wall-clock time spent inside the plug-in (events and rendering).
+    double processingSeconds = 0.0;
+};
+
+// Receives each rendered block: `channels` holds the plug-in's outputs. Returns false (with
+// `error` set) to stop the render.
+using BlockSink = std::function<bool(const float *const *channels, std::int32_t frames, std::string &error)>;
+
+// The length of a render in seconds, the sequence's end plus the tail: what the length limit is
+// checked against, before any frame count is made of it (a file can ask for any length).
+double renderSeconds(const MidiSequence &sequence, double tailSeconds);
+
+// The whole length of a render: the sequence's end plus the tail. A message exactly at the end
+// of a render with no tail has no frame left to sound in and is not sent.
+std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds);
+
+// Renders `totalFrames` frames. The instrument must be running (started). Returns false when the
+// sink fails, with its `error`.
+bool renderSequence(HostedInstrument &instrument, const MidiSequence &sequence, std::int64_t totalFrames,
+                    const BlockSink &sink, RenderResult &result, std::string &error);
+
+}  // namespace quorvane::host

@@ -1,0 +1,285 @@
+#include "hosting/editor_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace quorvane::host {
+namespace {
+
+// Editors larger than this are taken as a broken rectangle rather than a window to create.
+constexpr int kLargestEditorSide = 8192;
+// What the window shows where the editor has not drawn: a grey no editor is likely to fill
+// itself with, so a capture can tell whether a frame has come.
+constexpr unsigned long kBareColour = 0x202020;
+constexpr int kStableCapturesForAFrame = 3;
+
+// An X error on our connection (a capture of a window that is not viewable, say) must not end
+// the host: Xlib's default handler exits. The handler is swapped in around the one call that can
+// fail and out again, so the plug-in's own handling is left as it was.
+int xErrorsSeen = 0;
+int countXError(::Display *, XErrorEvent *) {
+    ++xErrorsSeen;
+    return 0;
+}
+
+struct EditorRect {
+    int width = 0;
+    int height = 0;
+};
+
+EditorRect editorRect(HostedInstrument &instrument) {
+    EditorRect rect;
+    if (!instrument.editorSize(rect.width, rect.height)) return {};
+    return rect;
+}
+
+bool plausible(const EditorRect &rect) {
+    return rect.width > 0 && rect.height > 0 && rect.width <= kLargestEditorSide && rect.height <= kLargestEditorSide;
+}
+
+// The shift that brings a visual's colour mask down to an 8-bit channel.
+int channelShift(unsigned long mask) {
+    return mask == 0 ? 0 : std::countr_zero(mask) + std::popcount(mask) - 8;
+}
+
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    const int shift = channelShift(mask);
+    const unsigned long bits = pixel & mask;
+    return static_cast<std::uint32_t>((shift >= 0 ? bits >> shift : bits << -shift) & 0xFF);
+}
+
+}  // namespace
+
+struct EditorWindow::Display {
+    ::Display *connection = nullptr;
+    Window window = 0;
+    Atom deleteWindow = 0;
+
+    ~Display() {
+        if (connection == nullptr) return;
+        if (window != 0) XDestroyWindow(connection, window);
+        XCloseDisplay(connection);
+    }
+};
+
+EditorWindow::EditorWindow(HostedInstrument &instrument, std::unique_ptr<Display> display)
+    : instrument_(instrument), display_(std::move(display)) {}
+
+std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, const std::string &title,
+                                                 std::string &error) {
+    if (!instrument.hasEditor()) {
+        error = "the plug-in has no editor";
+        return nullptr;
+    }
+    const char *name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        error = "no display: DISPLAY is not set";
+        return nullptr;
+    }
+    auto display = std::make_unique<Display>();
+    display->connection = XOpenDisplay(name);
+    if (display->connection == nullptr) {
+        error = std::string("cannot open display ") + name;
+        return nullptr;
+    }
+    ::Display *x = display->connection;
+
+    // Some editors know their size only once open; the window is then created at the size they
+    // give after opening.
+    EditorRect rect = editorRect(instrument);
+    const bool sizeKnown = plausible(rect);
+    if (!sizeKnown) rect = {1, 1};
+
+    const int screen = DefaultScreen(x);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = kBareColour;
+    attributes.event_mask = StructureNotifyMask;
+    display->window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(rect.width),
+                                    static_cast<unsigned>(rect.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                    CWBackPixel | CWEventMask, &attributes);
+    const Window window = display->window;
+
+    XStoreName(x, window, title.c_str());
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(title.data()), static_cast<int>(title.size()));
+    XClassHint classHint{};
+    std::string resName = "quorvane";
+    std::string resClass = "Quorvane";
+    classHint.res_name = resName.data();
+    classHint.res_class = resClass.data();
+    XSetClassHint(x, window, &classHint);
+    display->deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(x, window, &display->deleteWindow, 1);
+
+    std::unique_ptr<EditorWindow> editor(new EditorWindow(instrument, std::move(display)));
+    editor->width_ = rect.width;
+    editor->height_ = rect.height;
+
+    if (!instrument.openEditor(static_cast<std::uintptr_t>(window))) {
+        error = "the plug-in's editor did not open";
+        return nullptr;
+    }
+    editor->editorOpen_ = true;
+    if (!sizeKnown) {
+        rect = editorRect(instrument);
+        if (!plausible(rect)) {
+            error = "the plug-in's editor gives no usable size";
+            return nullptr;
+        }
+        editor->width_ = rect.width;
+        editor->height_ = rect.height;
+        XResizeWindow(x, window, static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+    }
+
+    // A fixed size: the editor draws at one size and does not follow a resized frame.
+    XSizeHints *hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = rect.width;
+    hints->min_height = hints->max_height = rect.height;
+    XSetWMNormalHints(x, window, hints);
+    XFree(hints);
+
+    XMapWindow(x, window);
+    XFlush(x);
+    return editor;
+}
+
+EditorWindow::~EditorWindow() {
+    if (editorOpen_) instrument_.closeEditor();
+}
+
+int EditorWindow::connectionFd() const {
+    return ConnectionNumber(display_->connection);
+}
+
+void EditorWindow::idle() {
+    instrument_.idleEditor();
+    ::Display *x = display_->connection;
+    while (XPending(x) > 0) {
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == ClientMessage && event.xclient.window == display_->window &&
+            static_cast<Atom>(event.xclient.data.l[0]) == display_->deleteWindow) {
+            closeRequested_ = true;
+        }
+    }
+}
+
+bool EditorWindow::capture(WindowImage &image, std::string &error) {
+    ::Display *x = display_->connection;
+    XSync(x, False);
+    xErrorsSeen = 0;
+    auto *previous = XSetErrorHandler(countXError);
+    XImage *shot = XGetImage(x, display_->window, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                             AllPlanes, ZPixmap);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    if (shot == nullptr || xErrorsSeen != 0) {
+        if (shot != nullptr) XDestroyImage(shot);
+        error = "cannot read the editor window's pixels from the display";
+        return false;
+    }
+    const Visual *visual = DefaultVisual(x, DefaultScreen(x));
+    image.width = width_;
+    image.height = height_;
+    image.pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    for (int row = 0; row < height_; ++row) {
+        for (int column = 0; column < width_; ++column) {
+            const unsigned long pixel = XGetPixel(shot, column, row);
+            image.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+                         static_cast<std::size_t>(column)] = channel(pixel, visual->red_mask) << 16 |
+                                                             channel(pixel, visual->green_mask) << 8 |
+                                                             channel(pixel, visual->blue_mask);
+        }
+    }
+    XDestroyImage(shot);
+    return true;
+}
+
+bool EditorWindow::captureFirstFrame(WindowImage &image, std::chrono::milliseconds timeout, std::string &error) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    WindowImage previous;
+    int stable = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        idle();
+        std::this_thread::sleep_for(kIdleInterval);
+        WindowImage current;
+        // The window may not be viewable yet, right after mapping: that is no frame.
+        std::string ignored;
+        if (!capture(current, ignored)) continue;
+        const bool bare = std::all_of(current.pixels.begin(), current.pixels.end(),
+                                      [](std::uint32_t pixel) { return pixel == kBareColour; });
+        if (bare) {
+            stable = 0;
+            continue;
+        }
+        stable = current == previous ? stable + 1 : 1;
+        previous = std::move(current);
+        if (stable >= kStableCapturesForAFrame) {
+            image = std::move(previous);
+            return true;
+        }
+    }
+    error = "the plug-in's editor drew nothing within " + std::to_string(timeout.count() / 1000) + " seconds";
+    return false;
+}
+
+namespace {
+
+// libpng reports failure by a long jump back here; nothing with a destructor lives in this frame.
+bool encodePng(png_structp png, png_infop info, std::FILE *file, const WindowImage &image, png_bytep row) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const auto width = static_cast<std::size_t>(image.width);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel = image.pixels[y * width + x];
+            row[3 * x] = static_cast<png_byte>(pixel >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(pixel >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(pixel);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const WindowImage &image, const std::string &path, std::string &error) {
+    const std::string temporary = path + ".partial";
+    std::FILE *file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
+    const bool written = info != nullptr && encodePng(png, info, file, image, row.data());
+    png_destroy_write_struct(&png, &info);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvane::host

@@ -1,0 +1,21 @@
+// The one place that tells the formats apart: each loader claims the files of its format here.
+#include "hosting/hosted_instrument.h"
+#include "hosting/vst2/vst2_instrument.h"
+#if !defined(_WIN32)
+#include "hosting/lv2/lv2_hosted_instrument.h"
+#endif
+
+namespace quorvane::host {
+
+std::unique_ptr<HostedInstrument> openInstrument(const std::string &path, const std::string &id,
+                                                 const InstanceSettings &settings, std::string &error) {
+#if !defined(_WIN32)
+    // LV2 plug-ins come as bundle directories, or by URI from the bundles installed.
+    if (looksLikeLv2(path)) return openLv2Instrument(path, id, settings, error);
+#endif
+    // Anything no other format claims is tried as a VST 2 module (.so, .dll), whose loader says
+    // plainly what it is not.
+    return openVst2Instrument(path, id, settings, error);
+}
+
+}  // namespace quorvane::host

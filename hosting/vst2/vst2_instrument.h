@@ -1,0 +1,60 @@
+// A VST 2 plug-in behind the format-neutral interface: the module and one instance of it, or an
+// instance the caller already holds.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "hosting/hosted_instrument.h"
+#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/plugin_module.h"
+
+namespace quorvane::host {
+
+class Vst2Instrument final : public HostedInstrument {
+public:
+    // Drives `instance`, which the caller keeps alive and owns.
+    explicit Vst2Instrument(PluginInstance &instance) : instance_(&instance) {}
+    // Owns both; the instance goes before its module.
+    Vst2Instrument(std::unique_ptr<PluginModule> module, std::unique_ptr<PluginInstance> instance);
+    ~Vst2Instrument() override;
+
+    PluginInstance &instance() const { return *instance_; }
+
+    const InstanceSettings &settings() const override { return instance_->settings(); }
+    std::vector<IdentityRow> identityRows() override;
+    std::int32_t outputCount() const override { return instance_->identity().numOutputs; }
+
+    std::int32_t parameterCount() const override { return instance_->identity().numParams; }
+    std::string parameterName(std::int32_t index) override { return instance_->parameterName(index); }
+    std::string parameterLabel(std::int32_t index) override { return instance_->parameterLabel(index); }
+    std::string parameterDisplay(std::int32_t index) override { return instance_->parameterDisplay(index); }
+    float parameter(std::int32_t index) override { return instance_->parameter(index); }
+    void setParameter(std::int32_t index, float value) override { instance_->setParameter(index, value); }
+
+    void start() override { instance_->resume(); }
+    void stop() override { instance_->suspend(); }
+    void process(std::span<const BlockEvent> events, std::int32_t frames) override;
+    const float *const *outputs() const override { return instance_->outputs(); }
+    std::string hostRequests() const override;
+
+    bool hasEditor() const override;
+    bool editorSize(int &width, int &height) override;
+    bool openEditor(std::uintptr_t parent) override;
+    void idleEditor() override;
+    void closeEditor() override;
+
+private:
+    std::unique_ptr<PluginModule> module_;
+    std::unique_ptr<PluginInstance> owned_;
+    PluginInstance *instance_;
+    EventList events_;
+};
+
+// Loads the module at `path` and creates one instance. A module holds one plug-in, so `id` must
+// be empty.
+std::unique_ptr<HostedInstrument> openVst2Instrument(const std::string &path, const std::string &id,
+                                                     const InstanceSettings &settings, std::string &error);
+
+}  // namespace quorvane::host

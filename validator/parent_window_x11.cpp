@@ -1,0 +1,75 @@
+// The parent window on Linux: a top-level X11 window on a connection of its own. The plug-in's
+// editor uses a connection of its own too, so ours only needs to show the window and count what
+// the editor put into it.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "validator/parent_window.h"
+
+namespace quorvane::host::validator {
+
+struct ParentWindow::System {
+    Display *display = nullptr;
+    Window window = 0;
+};
+
+bool ParentWindow::displayAvailable() {
+    const char *name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0';
+}
+
+std::unique_ptr<ParentWindow> ParentWindow::open(int width, int height, std::string &why) {
+    const char *name = std::getenv("DISPLAY");
+    if (!displayAvailable()) {
+        why = "no X11 display (DISPLAY is not set)";
+        return nullptr;
+    }
+    auto system = std::make_unique<System>();
+    system->display = XOpenDisplay(nullptr);
+    if (system->display == nullptr) {
+        why = std::string("cannot open the X11 display ") + name;
+        return nullptr;
+    }
+    Display *display = system->display;
+    const int screen = DefaultScreen(display);
+    system->window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, system->window, "quorvane-host validate");
+    XMapWindow(display, system->window);
+    XSync(display, False);
+    return std::unique_ptr<ParentWindow>(new ParentWindow(std::move(system)));
+}
+
+ParentWindow::ParentWindow(std::unique_ptr<System> system) : system_(std::move(system)) {}
+
+ParentWindow::~ParentWindow() {
+    XDestroyWindow(system_->display, system_->window);
+    XCloseDisplay(system_->display);
+}
+
+void *ParentWindow::handle() const {
+    return reinterpret_cast<void *>(static_cast<std::uintptr_t>(system_->window));
+}
+
+void ParentWindow::pump() {
+    while (XPending(system_->display) > 0) {
+        XEvent event;
+        XNextEvent(system_->display, &event);
+    }
+}
+
+int ParentWindow::childCount() {
+    XSync(system_->display, False);
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(system_->display, system_->window, &root, &parent, &children, &count) == 0) return 0;
+    if (children != nullptr) XFree(children);
+    return static_cast<int>(count);
+}
+
+}  // namespace quorvane::host::validator

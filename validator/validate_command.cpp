@@ -1,0 +1,265 @@
+#include "validator/validate_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "validator/checks.h"
+#include "validator/isolation.h"
+#include "validator/probe.h"
+
+namespace quorvane::host::validator {
+namespace {
+
+constexpr int kAllPassed = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageError = 2;
+constexpr double kLongestTimeout = 3600.0;
+
+struct Arguments {
+    ValidateOptions options;
+    std::vector<const Check *> checks;
+    // Set in a child started by the Windows parent: which check to run, and where to report.
+    std::string childCheck;
+    std::string channel;
+    bool help = false;
+};
+
+const Check *findCheck(std::string_view name) {
+    for (const Check &check : allChecks()) {
+        if (name == check.name) return &check;
+    }
+    return nullptr;
+}
+
+bool parseNumber(const std::string &text, double low, double high, double &value) {
+    try {
+        std::size_t used = 0;
+        value = std::stod(text, &used);
+        return used == text.size() && value >= low && value <= high;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool parse(int argc, const char *const *argv, Arguments &arguments, std::string &error) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto value = [&]() { return std::string(argv[++i]); };
+        if (argument == "-h" || argument == "--help") {
+            arguments.help = true;
+        } else if (argument == "--timeout" && hasValue) {
+            if (!parseNumber(value(), 0.1, kLongestTimeout, arguments.options.timeoutSeconds)) {
+                error = "--timeout takes a number of seconds from 0.1 to 3600";
+                return false;
+            }
+        } else if (argument == "--seed" && hasValue) {
+            double seed = 0;
+            if (!parseNumber(value(), 0, 4294967295.0, seed)) {
+                error = "--seed takes a whole number from 0 to 4294967295";
+                return false;
+            }
+            arguments.options.seed = static_cast<std::uint32_t>(seed);
+        } else if (argument == "--check" && hasValue) {
+            const std::string names = value();
+            for (std::size_t start = 0; start <= names.size();) {
+                const std::size_t end = std::min(names.find(',', start), names.size());
+                const std::string name = names.substr(start, end - start);
+                const Check *check = findCheck(name);
+                if (check == nullptr) {
+                    error = "there is no check named '" + name + "' (see --help)";
+                    return false;
+                }
+                arguments.checks.push_back(check);
+                start = end + 1;
+            }
+        } else if (argument == "--child" && hasValue) {
+            arguments.childCheck = value();
+        } else if (argument == "--channel" && hasValue) {
+            arguments.channel = value();
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument + " (or it lacks its value)";
+            return false;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (arguments.help) return true;
+    if (arguments.childCheck.empty() != arguments.channel.empty()) {
+        error = "--child and --channel are used by validate itself, and only together";
+        return false;
+    }
+    if (positional.size() != 1) {
+        error = "validate takes one plug-in: quorvane-host validate [options] PLUGIN";
+        return false;
+    }
+    arguments.options.pluginPath = positional.front();
+    if (arguments.checks.empty()) {
+        for (const Check &check : allChecks()) arguments.checks.push_back(&check);
+    }
+    return true;
+}
+
+std::string oneLine(std::string_view text) {
+    std::string line(text);
+    for (char &c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return line;
+}
+
+// In the child: runs the check and reports every message, then "done".
+void runCheckHere(const Check &check, const ValidateOptions &options, const LineWriter &writer) {
+    Probe probe(
+        [&writer](std::string_view kind, std::string_view text) { writer(std::string(kind) + " " + oneLine(text)); },
+        options);
+    try {
+        check.run(probe);
+    } catch (const CheckFailed &) {
+    } catch (const std::exception &exception) {
+        writer(std::string("fail the check could not go on: ") + oneLine(exception.what()));
+    }
+    writer("done");
+}
+
+struct Verdict {
+    enum class Kind { Pass, Fail, Skip } kind = Kind::Pass;
+    std::string text;
+    // Nothing else can be checked: the plug-in does not load, or its record is unusable.
+    bool final = false;
+};
+
+// What the child's lines and its end say about the check.
+Verdict judge(const ChildRun &run) {
+    std::string step = "the check";
+    std::string rule;
+    std::string notes;
+    std::optional<std::string> failure;
+    bool fatal = false;
+    std::optional<std::string> skip;
+    bool done = false;
+    for (const std::string &line : run.lines) {
+        const std::size_t space = line.find(' ');
+        const std::string kind = line.substr(0, space);
+        const std::string text = space == std::string::npos ? "" : line.substr(space + 1);
+        if (kind == "step") step = text;
+        if (kind == "rule") rule = text;
+        if (kind == "note") notes += (notes.empty() ? "" : "; ") + text;
+        if ((kind == "fail" || kind == "fatal") && !failure) {
+            failure = text;
+            fatal = kind == "fatal";
+        }
+        if (kind == "skip") skip = text;
+        if (kind == "done") done = true;
+    }
+    const std::string because = rule.empty() ? "" : "; " + rule;
+    if (failure) return {Verdict::Kind::Fail, *failure, fatal};
+    switch (run.end) {
+    case ChildRun::End::NotStarted:
+        return {Verdict::Kind::Fail, run.how};
+    case ChildRun::End::Crashed:
+        return {Verdict::Kind::Fail, step + " " + run.how + because};
+    case ChildRun::End::TimedOut:
+        return {Verdict::Kind::Fail, step + " " + run.how + because};
+    case ChildRun::End::Finished:
+        break;
+    }
+    if (!done) {
+        return {Verdict::Kind::Fail,
+                "the plug-in ended the process during " + step + " (it " + run.how + ")" + because};
+    }
+    if (skip) return {Verdict::Kind::Skip, *skip};
+    return {Verdict::Kind::Pass, notes};
+}
+
+std::vector<std::string> childArguments(const Check &check, const ValidateOptions &options) {
+    return {"validate",
+            "--child",
+            check.name,
+            "--seed",
+            std::to_string(options.seed),
+            "--timeout",
+            std::to_string(options.timeoutSeconds),
+            options.pluginPath};
+}
+
+int runChild(const Arguments &arguments) {
+    const Check *check = findCheck(arguments.childCheck);
+    if (check == nullptr) return kUsageError;
+    runCheckHere(*check, arguments.options, enterChild(arguments.channel));
+    return kAllPassed;
+}
+
+}  // namespace
+
+std::string validateUsageText() {
+    std::string text =
+        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
+        "\n"
+        "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
+        "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
+        "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
+        "each check; --seed (default 1) picks the random automation and events. The checks:\n";
+    for (const Check &check : allChecks()) {
+        std::string name = check.name;
+        name.resize(16, ' ');
+        text += "  " + name + check.summary + "\n";
+    }
+    return text;
+}
+
+int runValidate(int argc, const char *const *argv) {
+    Arguments arguments;
+    std::string error;
+    if (!parse(argc, argv, arguments, error)) {
+        std::fprintf(stderr, "quorvane-host: %s\n", error.c_str());
+        return kUsageError;
+    }
+    if (arguments.help) {
+        std::fputs(("usage: " + validateUsageText()).c_str(), stdout);
+        return kAllPassed;
+    }
+    if (!arguments.childCheck.empty()) return runChild(arguments);
+
+    const ValidateOptions &options = arguments.options;
+    std::printf("validating %s (seed %u)\n", options.pluginPath.c_str(), static_cast<unsigned>(options.seed));
+    std::fflush(stdout);
+    int passed = 0;
+    int failed = 0;
+    int skipped = 0;
+    for (const Check *check : arguments.checks) {
+        const auto start = std::chrono::steady_clock::now();
+        const ChildRun run =
+            runInChild([check, &options](const LineWriter &writer) { runCheckHere(*check, options, writer); },
+                       childArguments(*check, options), options.timeoutSeconds);
+        const Verdict verdict = judge(run);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const char *label = verdict.kind == Verdict::Kind::Pass   ? "PASS"
+                            : verdict.kind == Verdict::Kind::Fail ? "FAIL"
+                                                                  : "SKIP";
+        std::printf("%s %s (%lld ms)%s%s\n", label, check->name, static_cast<long long>(elapsed.count()),
+                    verdict.text.empty() ? "" : ": ", verdict.text.c_str());
+        std::fflush(stdout);
+        if (verdict.kind == Verdict::Kind::Pass) ++passed;
+        if (verdict.kind == Verdict::Kind::Fail) ++failed;
+        if (verdict.kind == Verdict::Kind::Skip) ++skipped;
+        // A plug-in that crashes while it is created has nothing else to check either.
+        const bool crashedLoading = run.end != ChildRun::End::Finished && check == findCheck("entry-point");
+        if (verdict.final || crashedLoading) {
+            std::printf("the other checks need a plug-in that loads: not run\n");
+            break;
+        }
+    }
+    std::printf("%d passed, %d failed", passed, failed);
+    if (skipped > 0) std::printf(", %d skipped", skipped);
+    std::printf("\n");
+    return failed == 0 ? kAllPassed : kSomeFailed;
+}
+
+}  // namespace quorvane::host::validator

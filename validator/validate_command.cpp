@@ -10,6 +10,10 @@
 #include "validator/checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
+#if !defined(_WIN32)
+#include "hosting/lv2/lv2_hosted_instrument.h"
+#include "validator/lv2/lv2_checks.h"
+#endif
 
 namespace quorvane::host::validator {
 namespace {
@@ -28,8 +32,17 @@ struct Arguments {
     bool help = false;
 };
 
-const Check *findCheck(std::string_view name) {
-    for (const Check &check : allChecks()) {
+// The battery for the plug-in's format: LV2 bundles and URIs have checks of their own.
+std::span<const Check> checksFor(const std::string &pluginPath) {
+#if !defined(_WIN32)
+    if (looksLikeLv2(pluginPath)) return lv2Checks();
+#endif
+    (void)pluginPath;
+    return allChecks();
+}
+
+const Check *findCheck(std::string_view name, std::span<const Check> checks) {
+    for (const Check &check : checks) {
         if (name == check.name) return &check;
     }
     return nullptr;
@@ -47,6 +60,7 @@ bool parseNumber(const std::string &text, double low, double high, double &value
 
 bool parse(int argc, const char *const *argv, Arguments &arguments, std::string &error) {
     std::vector<std::string> positional;
+    std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -66,16 +80,10 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
             }
             arguments.options.seed = static_cast<std::uint32_t>(seed);
         } else if (argument == "--check" && hasValue) {
-            const std::string names = value();
-            for (std::size_t start = 0; start <= names.size();) {
-                const std::size_t end = std::min(names.find(',', start), names.size());
-                const std::string name = names.substr(start, end - start);
-                const Check *check = findCheck(name);
-                if (check == nullptr) {
-                    error = "there is no check named '" + name + "' (see --help)";
-                    return false;
-                }
-                arguments.checks.push_back(check);
+            const std::string list = value();
+            for (std::size_t start = 0; start <= list.size();) {
+                const std::size_t end = std::min(list.find(',', start), list.size());
+                names.push_back(list.substr(start, end - start));
                 start = end + 1;
             }
         } else if (argument == "--child" && hasValue) {
@@ -99,8 +107,17 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         return false;
     }
     arguments.options.pluginPath = positional.front();
+    const std::span<const Check> battery = checksFor(arguments.options.pluginPath);
+    for (const std::string &name : names) {
+        const Check *check = findCheck(name, battery);
+        if (check == nullptr) {
+            error = "there is no check named '" + name + "' for this plug-in's format (see --help)";
+            return false;
+        }
+        arguments.checks.push_back(check);
+    }
     if (arguments.checks.empty()) {
-        for (const Check &check : allChecks()) arguments.checks.push_back(&check);
+        for (const Check &check : battery) arguments.checks.push_back(&check);
     }
     return true;
 }
@@ -189,7 +206,7 @@ std::vector<std::string> childArguments(const Check &check, const ValidateOption
 }
 
 int runChild(const Arguments &arguments) {
-    const Check *check = findCheck(arguments.childCheck);
+    const Check *check = findCheck(arguments.childCheck, checksFor(arguments.options.pluginPath));
     if (check == nullptr) return kUsageError;
     runCheckHere(*check, arguments.options, enterChild(arguments.channel));
     return kAllPassed;
@@ -205,11 +222,18 @@ std::string validateUsageText() {
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
         "each check; --seed (default 1) picks the random automation and events. The checks:\n";
-    for (const Check &check : allChecks()) {
-        std::string name = check.name;
-        name.resize(16, ' ');
-        text += "  " + name + check.summary + "\n";
-    }
+    auto list = [&text](std::span<const Check> checks) {
+        for (const Check &check : checks) {
+            std::string name = check.name;
+            name.resize(16, ' ');
+            text += "  " + name + check.summary + "\n";
+        }
+    };
+    list(allChecks());
+#if !defined(_WIN32)
+    text += "\nAn LV2 plug-in (PLUGIN a bundle directory or a URI) gets the checks that mean something there:\n";
+    list(lv2Checks());
+#endif
     return text;
 }
 
@@ -250,7 +274,8 @@ int runValidate(int argc, const char *const *argv) {
         if (verdict.kind == Verdict::Kind::Fail) ++failed;
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
-        const bool crashedLoading = run.end != ChildRun::End::Finished && check == findCheck("entry-point");
+        const bool crashedLoading =
+            run.end != ChildRun::End::Finished && check == findCheck("entry-point", allChecks());
         if (verdict.final || crashedLoading) {
             std::printf("the other checks need a plug-in that loads: not run\n");
             break;

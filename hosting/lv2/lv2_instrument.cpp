@@ -11,6 +11,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -360,6 +361,41 @@ const std::vector<Lv2ControlInfo> &Lv2Instrument::controls() const {
 }
 const float *const *Lv2Instrument::outputChannels() const {
     return impl_->outputChannels.data();
+}
+
+void Lv2Instrument::fillOutputs(float value) {
+    for (std::uint32_t port : impl_->audioOutputs)
+        std::fill(impl_->ports[port].audio.begin(), impl_->ports[port].audio.end(), value);
+}
+
+std::vector<std::string> Lv2Instrument::bundleTurtle(const std::string &plugin, std::string &error) {
+    std::error_code ignored;
+    std::string bundle = plugin;
+    if (!std::filesystem::is_directory(plugin, ignored)) {
+        LilvWorld *world = lilv_world_new();
+        lilv_world_load_all(world);
+        LilvNode *uri = lilv_new_uri(world, plugin.c_str());
+        const LilvPlugin *found =
+            uri != nullptr ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri) : nullptr;
+        char *path = found != nullptr
+                         ? lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(found)), nullptr)
+                         : nullptr;
+        bundle = path != nullptr ? path : "";
+        lilv_free(path);
+        lilv_node_free(uri);
+        lilv_world_free(world);
+        if (bundle.empty()) {
+            error = "no LV2 plug-in with the URI " + plugin;
+            return {};
+        }
+    }
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(bundle, ignored)) {
+        if (entry.path().extension() == ".ttl") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) error = "the bundle " + bundle + " holds no Turtle file";
+    return files;
 }
 
 void Lv2Instrument::activate() {

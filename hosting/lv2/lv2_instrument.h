@@ -62,6 +62,13 @@ public:
     // Maps a URI as the plug-in's own map does.
     std::uint32_t mapUri(const char *uri);
 
+    // Fills every audio output's whole buffer (the block size) with `value`, so that a check can
+    // tell afterwards what the plug-in wrote.
+    void fillOutputs(float value);
+    // The Turtle files of the bundle that holds `plugin` (a bundle directory or a URI), read
+    // without instantiating anything, so that a bundle whose description is broken is still found.
+    static std::vector<std::string> bundleTurtle(const std::string &plugin, std::string &error);
+
     // Activation, as a host switches processing on and off; the plug-in is active once loaded.
     void activate();
     void deactivate();

@@ -5,7 +5,8 @@
 
 #include "editor/editor_layout.h"
 #include "editor/synth_editor.h"
-#include "plugin/synth_effect.h"
+#include "formats/vst2/editor_adapter.h"
+#include "formats/vst2/synth_effect.h"
 #include "window/win32.h"
 
 namespace quorvane::bench {
@@ -88,7 +89,8 @@ void twoCopies(benchmark::State &state) {
 void editorFrame(benchmark::State &state) {
     HostWindow host;
     SynthEffect effect(nullptr);
-    auto *editor = static_cast<SynthEditor *>(effect.getEditor());
+    auto *adapter = static_cast<EditorAdapter *>(effect.getEditor());
+    SynthEditor *editor = adapter != nullptr ? &adapter->editor() : nullptr;
     if (editor == nullptr || effect.dispatcher(vst2::effEditOpen, 0, 0, host.handle(), 0.0f) != 1) {
         state.SkipWithError("the editor did not open");
         return;
@@ -99,7 +101,7 @@ void editorFrame(benchmark::State &state) {
     effect.setParameter(kFrqTarg, 0.3f);
     effect.setParameter(kAmpTarg, 0.6f);
     for (auto _ : state) {
-        editor->update();
+        editor->WinPaint();
         benchmark::ClobberMemory();
     }
     editor->MouseUp(editor->hWnd, knob.left, layout::kKnobTop);

@@ -36,7 +36,7 @@ PlayingVoice::Motion PlayingVoice::measureMotion() {
     float *outputs[] = {left_.data(), right_.data()};
     const int samples = static_cast<int>(kSampleRate);
     auto bits = [](const std::atomic<float> &value) { return std::bit_cast<std::uint32_t>(value.load()); };
-    const VoiceState &voice = effect_.voice();
+    const VoiceState &voice = effect_.instrument().voice();
     int pitchMoved = 0, loudnessMoved = 0;
     for (int i = 0; i < samples; ++i) {
         const std::uint32_t pitch = bits(voice.freqPos), loudness = bits(voice.ampPos);

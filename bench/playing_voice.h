@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/synth_effect.h"
+#include "formats/vst2/synth_effect.h"
 
 namespace quorvane::bench {
 

@@ -1,12 +1,12 @@
 // Where things are on the editor, in client pixels: the artwork's geometry, which knob shows
 // which parameter, and the hit zones around them. The frame composition and the mouse handling
-// read this one description; the places themselves are the artwork's own.
+// read this one description; the places themselves are the artwork's own (resources/artwork_layout.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "engine/parameters.h"
+#include "core/parameter_table.h"
 #include "resources/artwork_layout.h"
 
 namespace quorvane::layout {
@@ -46,22 +46,24 @@ inline constexpr int kPositionMarkerSize = resources::kPositionMarkerSize;
 
 // The pad answers inside its face only, edges excluded.
 inline constexpr bool insidePad(int x, int y) {
-    return x > 12 && x < 286 && y > 11 && y < 311;
+    constexpr resources::PixelRect face = resources::kPadFace;
+    return x > face.left && x < face.right() && y > face.top && y < face.bottom();
 }
 
-inline constexpr bool insideKnobRow(int x, int y) {
-    return x > 100 && x < 270 && y > 355 && y < 380;
-}
-
-// The zones are wider than the knob pictures and meet within each group; the columns between the
-// groups, and x = 236 between the two pitch knobs, select none.
-inline constexpr int knobAt(int x) {
-    if (x < 120) return 0;
-    if (x < 155) return 1;
-    if (x < 190) return 2;
-    if (x > 205 && x < 236) return 3;
-    if (x > 236) return 4;
+// The knob whose zone holds the point, or kNoKnob.
+inline constexpr int knobAt(int x, int y) {
+    for (std::size_t knob = 0; knob < resources::kKnobZones.size(); ++knob) {
+        if (resources::kKnobZones[knob].contains(x, y)) return static_cast<int>(knob);
+    }
     return kNoKnob;
 }
+
+// Only knobs move, and a knob's every move reaches the host.
+static_assert([] {
+    for (const Knob &knob : kKnobs) {
+        if (kParameters[knob.parameter].writer != ParameterWriter::Knob) return false;
+    }
+    return true;
+}());
 
 }  // namespace quorvane::layout

@@ -1,7 +1,7 @@
 #include "editor/synth_editor.h"
 
 #include <cmath>
-#include <new>
+#include <utility>
 
 #include "editor/editor_layout.h"
 
@@ -43,27 +43,16 @@ int knobFrame(float value) {
 
 }  // namespace
 
-AEffEditor *createSynthEditor(AudioEffect *effect, const EditorConnection &connection) {
-    return new (std::nothrow) SynthEditor(effect, connection);
-}
-
-SynthEditor::SynthEditor(AudioEffect *effect, const EditorConnection &connection)
-    : AEffEditor(effect),
-      AppWindow(ownModule(), kEditorWidth, kEditorHeight, resources::kSkinBitmap),
-      parameters(connection.parameters),
-      voice(connection.voice),
-      state(connection.state),
-      changes(connection.changes),
-      editRect{0, 0, kEditorHeight, kEditorWidth},
+SynthEditor::SynthEditor(EditorConnection &connection)
+    : AppWindow(ownModule(), kEditorWidth, kEditorHeight, resources::kSkinBitmap),
+      connection_(connection),
+      activeKnob_(kNoKnob),
       knobStripActive(loadBitmap(hInstance, resources::kKnobStripActiveBitmap)),
       knobStrip(loadBitmap(hInstance, resources::kKnobStripBitmap)),
       posMarkImage(loadBitmap(hInstance, resources::kPositionMarkerImageBitmap)),
       posMarkMask(loadBitmap(hInstance, resources::kPositionMarkerMaskBitmap)),
       targetMarkImage(loadBitmap(hInstance, resources::kTargetMarkerImageBitmap)),
-      targetMarkMask(loadBitmap(hInstance, resources::kTargetMarkerMaskBitmap)) {
-    activeKnob = kNoKnob;
-    state.setPadHeld(false);
-}
+      targetMarkMask(loadBitmap(hInstance, resources::kTargetMarkerMaskBitmap)) {}
 
 SynthEditor::~SynthEditor() {
     close();
@@ -72,23 +61,19 @@ SynthEditor::~SynthEditor() {
     }
 }
 
-std::int32_t SynthEditor::getRect(ERect **rect) {
-    if (rect != nullptr) *rect = &editRect;
-    return 0;
-}
-
 // A second opening without a close moves the editor: the first window goes before the stand-in
 // for its parent does.
-std::int32_t SynthEditor::open(void *window) {
+bool SynthEditor::open(void *parentWindow) {
     if (hWnd != nullptr) close();
-    hostWindow_ = HostWindow(window);
+    hostWindow_ = HostWindow(parentWindow);
     OpenWindow(hostWindow_.handle());
     if (hWnd == nullptr) {
         hostWindow_ = HostWindow();
-        return 0;
+        return false;
     }
-    redraw();
-    return 1;
+    dispatchWaitingMessages(hWnd);
+    WinPaint();
+    return true;
 }
 
 void SynthEditor::close() {
@@ -99,16 +84,9 @@ void SynthEditor::close() {
 // The window's own events are read here first: on Linux this is where they arrive.
 void SynthEditor::idle() {
     dispatchWaitingMessages(hWnd);
-    if (state.takeRedrawRequest()) update();
-}
-
-void SynthEditor::update() {
-    WinPaint();
-}
-
-void SynthEditor::redraw() {
-    dispatchWaitingMessages(hWnd);
-    WinPaint();
+    // Both marks are cleared, whichever asked.
+    const bool changed = connection_.takeRedrawRequest();
+    if (std::exchange(redrawDue_, false) || changed) WinPaint();
 }
 
 // Background, knobs, the dragged knob again in its highlight, the target marker, then the
@@ -120,15 +98,15 @@ void SynthEditor::WinPaint() {
     HDC sourceDC = CreateCompatibleDC(bufferDC);
     HGDIOBJ displaced = SelectObject(sourceDC, knobStrip);
     for (int knob = 0; knob < static_cast<int>(kKnobs.size()); ++knob) drawKnob(sourceDC, knob);
-    if (activeKnob >= 0 && activeKnob < static_cast<int>(kKnobs.size())) {
+    if (activeKnob_ >= 0 && activeKnob_ < static_cast<int>(kKnobs.size())) {
         SelectObject(sourceDC, knobStripActive);
-        drawKnob(sourceDC, activeKnob);
+        drawKnob(sourceDC, activeKnob_);
     }
 
-    drawMarker(sourceDC, targetMarkMask, targetMarkImage, kTargetMarkerSize, parameters.get(kAmpTarg),
-               parameters.get(kFrqTarg));
-    drawMarker(sourceDC, posMarkMask, posMarkImage, kPositionMarkerSize, voice.ampPos.load(std::memory_order_relaxed),
-               voice.freqPos.load(std::memory_order_relaxed));
+    drawMarker(sourceDC, targetMarkMask, targetMarkImage, kTargetMarkerSize, connection_.parameter(kAmpTarg),
+               connection_.parameter(kFrqTarg));
+    const VoicePositions positions = connection_.voicePositions();
+    drawMarker(sourceDC, posMarkMask, posMarkImage, kPositionMarkerSize, positions.loudness, positions.pitch);
 
     SelectObject(sourceDC, displaced);
     DeleteDC(sourceDC);
@@ -137,7 +115,7 @@ void SynthEditor::WinPaint() {
 
 void SynthEditor::drawKnob(HDC sourceDC, int knob) {
     const Knob &place = kKnobs[static_cast<std::size_t>(knob)];
-    const int frame = knobFrame(parameters.get(place.parameter));
+    const int frame = knobFrame(connection_.parameter(place.parameter));
     BitBlt(bufferDC, place.left, kKnobTop, kKnobSize, kKnobSize, sourceDC, kKnobSize * frame, 0, SRCCOPY);
 }
 
@@ -155,50 +133,51 @@ void SynthEditor::drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size
     BitBlt(bufferDC, left, top, size, size, sourceDC, 0, 0, SRCPAINT);
 }
 
-// The editor stores the targets itself; setParameter only passes them on, and pad gestures are
-// never reported to the host as automation.
+// Pad gestures are the instrument's own changes, never reported to the host.
 void SynthEditor::updatePad(int x, int y) {
-    const auto loudness = static_cast<float>((x - kPadLeft) / static_cast<double>(kPadWidth));
-    parameters.set(kAmpTarg, loudness);
-    const auto pitch = static_cast<float>((y - kPadTop) / static_cast<double>(kPadHeight));
-    parameters.set(kFrqTarg, pitch);
-    changes.setParameter(kFrqTarg, pitch);
-    changes.setParameter(kAmpTarg, loudness);
+    connection_.changeTarget(kAmpTarg, static_cast<float>((x - kPadLeft) / static_cast<double>(kPadWidth)));
+    connection_.changeTarget(kFrqTarg, static_cast<float>((y - kPadTop) / static_cast<double>(kPadHeight)));
 }
 
 // One step per move message whatever the distance: down lowers the value, up or level raises it.
+// The value is held to the parameter's range before it is reported, so the host hears what the
+// instrument keeps.
 void SynthEditor::stepKnob(int y) {
-    const ParameterIndex parameter = kKnobs[static_cast<std::size_t>(activeKnob)].parameter;
-    const float step = y > lastMouseY ? -kKnobStep : kKnobStep;
-    const float value = limitTo(static_cast<float>(static_cast<double>(parameters.get(parameter)) + step), 0.0f, 1.0f);
-    parameters.set(parameter, value);
-    changes.setParameterAutomated(parameter, value);
-    lastMouseY = y;
+    const ParameterIndex parameter = kKnobs[static_cast<std::size_t>(activeKnob_)].parameter;
+    const float step = y > lastMouseY_ ? -kKnobStep : kKnobStep;
+    const auto stepped = static_cast<float>(static_cast<double>(connection_.parameter(parameter)) + step);
+    connection_.changeKnob(parameter, limitToRange(parameter, stepped));
+    lastMouseY_ = y;
 }
 
 void SynthEditor::MouseDown(HWND, int x, int y) {
     if (insidePad(x, y)) {
-        state.setPadHeld(true);
+        padHeld_ = true;
+        connection_.setPadHeld(true);
         updatePad(x, y);
-    } else if (insideKnobRow(x, y)) {
-        const int knob = knobAt(x);
-        if (knob != kNoKnob) activeKnob = knob;
+    } else if (const int knob = knobAt(x, y); knob != kNoKnob) {
+        // A second press without a release (a lost button-up) ends the drag in progress first.
+        if (activeKnob_ != kNoKnob) connection_.endKnobDrag(kKnobs[static_cast<std::size_t>(activeKnob_)].parameter);
+        activeKnob_ = knob;
+        connection_.beginKnobDrag(kKnobs[static_cast<std::size_t>(knob)].parameter);
     }
-    lastMouseY = y;
-    postUpdate();
+    lastMouseY_ = y;
+    redrawDue_ = true;
 }
 
 // A release ends whichever gesture was in progress, wherever the pointer is.
 void SynthEditor::MouseUp(HWND, int, int) {
-    state.setPadHeld(false);
-    activeKnob = kNoKnob;
-    postUpdate();
+    padHeld_ = false;
+    connection_.setPadHeld(false);
+    if (activeKnob_ != kNoKnob) connection_.endKnobDrag(kKnobs[static_cast<std::size_t>(activeKnob_)].parameter);
+    activeKnob_ = kNoKnob;
+    redrawDue_ = true;
 }
 
 void SynthEditor::MouseMove(HWND, int x, int y) {
-    if (state.padHeld() && insidePad(x, y)) updatePad(x, y);
-    if (activeKnob >= 0) stepKnob(y);
-    postUpdate();
+    if (padHeld_ && insidePad(x, y)) updatePad(x, y);
+    if (activeKnob_ >= 0) stepKnob(y);
+    redrawDue_ = true;
 }
 
 }  // namespace quorvane

@@ -1,43 +1,41 @@
 // The instrument's editor: a 297 x 394 bitmap skin with the XY pad, its two markers and five knobs.
 //
-// `SynthEditor` is at once the effect's VST 2 editor (the host opens, idles and closes it) and a
-// double-buffered child window. It knows nothing of the effect's type: it is given the parameter
-// block, the voice positions it draws, the state it shares with the renderer and a way to change
-// parameters (plugin/editor_connection.h). The pad writes the two targets and holds the voice while
-// the button is down; the knobs step their parameters and report each step to the host as
-// automation.
+// `SynthEditor` is a double-buffered child window of a parent window that a host gives it; it
+// knows no plug-in format. It reads and changes the instrument only through an EditorConnection
+// (core/editor_connection.h): it draws the values and voice positions it reads there, the pad
+// writes the two targets and holds the voice while the button is down, and a knob drag steps its
+// parameter, each step reported, between the drag's begin and end. A format wraps it in that
+// format's editor object (formats/vst2/editor_adapter.h for VST 2) and calls open, idle and close.
 //
-// Threads: everything runs on the host's user-interface thread except `postUpdate`, which any thread
-// may call. The pad hold and the redraw request meet the audio thread in `EditorState`, as single
-// relaxed atomics; nothing locks.
+// Threads: everything runs on the host's user-interface thread. What crosses to the audio thread
+// crosses inside the connection.
 #pragma once
 
-#include <cstdint>
-
-#include "plugin/audio_effect.h"
-#include "plugin/editor_connection.h"
+#include "core/editor_connection.h"
+#include "resources/artwork_layout.h"
 #include "window/app_window.h"
 #include "window/host_window.h"
 
 namespace quorvane {
 
-class SynthEditor : public AEffEditor, public AppWindow {
+class SynthEditor : public AppWindow {
 public:
-    SynthEditor(AudioEffect *effect, const EditorConnection &connection);
+    static constexpr int kWidth = resources::kSkinWidth;
+    static constexpr int kHeight = resources::kSkinHeight;
+
+    // The connection must outlive the editor. The artwork is loaded here, once.
+    explicit SynthEditor(EditorConnection &connection);
     ~SynthEditor() override;
 
-    // User-interface thread.
-    std::int32_t getRect(ERect **rect) override;
-    // Answers 0 when no window could be made in `window` (on Linux: no display, or no such window).
-    std::int32_t open(void *window) override;
-    void close() override;
-    // Reads the window's waiting messages, then composes a frame if a redraw was requested since
-    // the last idle.
-    void idle() override;
-    void update() override;
-    virtual void redraw();
-    // Any thread.
-    void postUpdate() override { state.requestRedraw(); }
+    // Makes the editor's window inside `parentWindow` and shows its first frame. False when no
+    // window could be made there (on Linux: no display, or no such window). Opening an open
+    // editor moves it to the new parent.
+    bool open(void *parentWindow);
+    void close();
+    bool isOpen() const { return hWnd != nullptr; }
+    // Called periodically: reads the window's waiting messages, then composes a frame if anything
+    // shown changed since the last idle.
+    void idle();
 
     // Composes one whole frame into the buffer and shows it; nothing while no window is open.
     void WinPaint() override;
@@ -51,14 +49,13 @@ private:
     void drawKnob(HDC sourceDC, int knob);
     void drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size, float across, float down);
 
-    ParameterBlock &parameters;
-    const VoiceState &voice;
-    EditorState &state;
-    ParameterChanges &changes;
+    EditorConnection &connection_;
     HostWindow hostWindow_;  // while open
-    ERect editRect;
-    std::int32_t activeKnob;
-    std::int32_t lastMouseY = 0;
+    bool padHeld_ = false;
+    // A mouse gesture changed what is shown; the next idle composes a frame.
+    bool redrawDue_ = false;
+    int activeKnob_;
+    int lastMouseY_ = 0;
     HBITMAP knobStripActive;
     HBITMAP knobStrip;
     HBITMAP posMarkImage;

@@ -1,10 +1,10 @@
-// The seven parameters: one table that the plug-in glue, the editor and the tests all read.
+// The seven parameter values the voice reads, indexed as hosts index them. What each one is
+// called and how far it reaches is the instrument core's table (core/parameter_table.h).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <string_view>
 
 namespace quorvane {
 
@@ -19,30 +19,7 @@ enum ParameterIndex : std::int32_t {
     kNumParameters = 7,
 };
 
-// Who moves a parameter decides whether the host is told: knob drags are reported as automation,
-// the targets (pad, notes, the loudness decay) are not.
-enum class ParameterWriter { Targets, Knob };
-
-struct ParameterInfo {
-    ParameterIndex index;
-    std::string_view name;
-    ParameterWriter writer;
-    float upperLimit;
-};
-
-// MIDI note 127 sets the pitch target to (127 - 21) / 96, above the 0-to-1 range of the pad.
-inline constexpr float kHighestPitchTarget = static_cast<float>(106.0 / 96.0);
 inline constexpr float kInitialParameterValue = 0.5f;
-
-inline constexpr std::array<ParameterInfo, kNumParameters> kParameters{{
-    {kFrqTarg, "FrqTarg", ParameterWriter::Targets, kHighestPitchTarget},
-    {kFrqOSht, "FrqOSht", ParameterWriter::Knob, 1.0f},
-    {kFrqRate, "FrqRate", ParameterWriter::Knob, 1.0f},
-    {kAmpDcy, "AmpDcy", ParameterWriter::Knob, 1.0f},
-    {kAmpTarg, "AmpTarg", ParameterWriter::Targets, 1.0f},
-    {kAmpOSht, "AmpOSht", ParameterWriter::Knob, 1.0f},
-    {kAmpRate, "AmpRate", ParameterWriter::Knob, 1.0f},
-}};
 
 inline constexpr bool isParameterIndex(std::int32_t index) {
     return index >= 0 && index < kNumParameters;

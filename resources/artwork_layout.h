@@ -37,6 +37,16 @@ inline constexpr std::array<PixelRect, 5> kKnobCells{{
     {244, 360, kKnobSize, kKnobSize},
 }};
 
+// Where a press selects a knob. The zones are wider than the knob pictures and meet within each
+// group; the columns between the groups, and x = 236 between the two pitch knobs, select none.
+inline constexpr std::array<PixelRect, 5> kKnobZones{{
+    {101, 356, 19, 24},
+    {120, 356, 35, 24},
+    {155, 356, 35, 24},
+    {206, 356, 30, 24},
+    {237, 356, 33, 24},
+}};
+
 inline constexpr int kPositionMarkerSize = 5;
 inline constexpr int kTargetMarkerSize = 9;
 

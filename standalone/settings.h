@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/parameters.h"
+#include "core/parameter_table.h"
 
 namespace quorvane::standalone {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/vst2/vst2.h"
 #include "hosting/vst2/plugin_instance.h"
 #include "hosting/vst2/plugin_module.h"
 #include "validator/probe.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::host::validator {
 

@@ -1,9 +1,10 @@
-// Marks what the module exports to outside code. Everything else stays inside the module: it is
-// built with hidden symbols.
+// Marks the class the Windows module exports to outside code: AppWindow, whole, so a program that
+// loads the DLL may create, derive from and drive it. Everything else is built with hidden
+// symbols.
 #pragma once
 
-// The ELF module exports its two entry points and nothing else: a host that loads plug-ins
-// into one global namespace must never bind one plug-in's calls to another's code.
+// The mark acts on Windows only. The Linux module exports nothing but its two entry points, which
+// its version script (formats/vst2/exports.map) decides, so there the mark is empty.
 #if defined(_WIN32)
 #define QUORVANE_EXPORT __declspec(dllexport)
 #else

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
-#include "editor/editor_layout.h"
 #include "formats/lv2/lv2_ids.h"
 #include "window/native/foreign_window.h"
 
@@ -43,14 +43,17 @@ bool hasFeature(const LV2_Feature *const *features, const char *uri) {
 
 }  // namespace
 
-Lv2Editor::Lv2Editor(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map &map)
+Lv2Editor::Lv2Editor(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map &map,
+                     const LV2UI_Touch *touch)
     : write_(write),
       controller_(controller),
+      touch_(touch),
       eventTransfer_(mapUri(map, LV2_ATOM__eventTransfer)),
       padMessage_(mapUri(map, kPadMessageUri)),
-      padHeld_(mapUri(map, kPadHeldUri)),
-      padPitch_(mapUri(map, kPadPitchUri)),
-      padLoudness_(mapUri(map, kPadLoudnessUri)) {
+      padHeldKey_(mapUri(map, kPadHeldUri)),
+      padPitchKey_(mapUri(map, kPadPitchUri)),
+      padLoudnessKey_(mapUri(map, kPadLoudnessUri)) {
+    for (const ParameterInfo &parameter : kParameters) values_[parameter.index] = parameter.defaultValue;
     lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map *>(&map));
 }
 
@@ -58,21 +61,21 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
                              const LV2_Feature *const *features, LV2UI_Widget *widget) {
     const auto *map = static_cast<const LV2_URID_Map *>(findFeature(features, LV2_URID__map));
     if (map == nullptr || map->map == nullptr || write == nullptr) return nullptr;
-    std::unique_ptr<Lv2Editor> self(new (std::nothrow) Lv2Editor(write, controller, *map));
+    const auto *touch = static_cast<const LV2UI_Touch *>(findFeature(features, LV2_UI__touch));
+    std::unique_ptr<Lv2Editor> self(new (std::nothrow) Lv2Editor(write, controller, *map, touch));
     if (self == nullptr) return nullptr;
-    self->editor_.reset(new (std::nothrow)
-                            SynthEditor(nullptr, {self->parameters_, self->voice_, self->state_, *self}));
+    self->editor_.reset(new (std::nothrow) SynthEditor(*self));
     if (self->editor_ == nullptr) return nullptr;
 
     if (hasFeature(features, LV2_UI__parent)) {
         void *parent = const_cast<void *>(findFeature(features, LV2_UI__parent));
-        if (self->editor_->open(parent) == 0) return nullptr;
+        if (!self->editor_->open(parent)) return nullptr;
         if (widget != nullptr) {
             *widget = reinterpret_cast<LV2UI_Widget>(win32::systemWindowOf(self->editor_->hWnd));
         }
         if (const auto *resize = static_cast<const LV2UI_Resize *>(findFeature(features, LV2_UI__resize))) {
             if (resize->ui_resize != nullptr)
-                resize->ui_resize(resize->handle, layout::kEditorWidth, layout::kEditorHeight);
+                resize->ui_resize(resize->handle, SynthEditor::kWidth, SynthEditor::kHeight);
         }
     } else {
         // Shown later in a window of its own: the display must be there now, or never.
@@ -98,47 +101,68 @@ void Lv2Editor::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t 
         // plug-in tells through its target outputs.
         if (port == kFrqTarg || port == kAmpTarg) return;
         const auto parameter = static_cast<ParameterIndex>(port);
-        parameters_.set(parameter, limitTo(value, 0.0f, kParameters[parameter].upperLimit));
+        values_[parameter] = limitToRange(parameter, value);
     } else if (port == kPitchPositionPort) {
-        voice_.freqPos.store(value, std::memory_order_relaxed);
+        positions_.pitch = value;
     } else if (port == kLoudnessPositionPort) {
-        voice_.ampPos.store(value, std::memory_order_relaxed);
+        positions_.loudness = value;
     } else if (port == kPitchTargetPort) {
-        parameters_.set(kFrqTarg, limitTo(value, 0.0f, kParameters[kFrqTarg].upperLimit));
+        values_[kFrqTarg] = limitToRange(kFrqTarg, value);
     } else if (port == kLoudnessTargetPort) {
-        parameters_.set(kAmpTarg, limitTo(value, 0.0f, kParameters[kAmpTarg].upperLimit));
+        values_[kAmpTarg] = limitToRange(kAmpTarg, value);
     } else {
         return;
     }
-    state_.requestRedraw();
+    redrawRequested_ = true;
 }
 
-// The pad's targets: the editor has stored them already; the plug-in hears of them as a pad message.
-void Lv2Editor::setParameter(std::int32_t index, float) {
-    if (index == kAmpTarg) sendPad(state_.padHeld());
+bool Lv2Editor::takeRedrawRequest() {
+    return std::exchange(redrawRequested_, false);
+}
+
+// The pad's gesture is sent once per idle, as it stands then: every message reaches the plug-in
+// at the start of its next block anyway, where the last one decides.
+void Lv2Editor::setPadHeld(bool held) {
+    padHeld_ = held;
+    padChanged_ = true;
+}
+
+void Lv2Editor::changeTarget(ParameterIndex index, float value) {
+    values_[index] = value;
+    padChanged_ = true;
+}
+
+void Lv2Editor::beginKnobDrag(ParameterIndex index) {
+    if (touch_ != nullptr && touch_->touch != nullptr)
+        touch_->touch(touch_->handle, static_cast<std::uint32_t>(index), true);
 }
 
 // A knob step: the host writes the control port and records the change.
-void Lv2Editor::setParameterAutomated(std::int32_t index, float value) {
-    if (isParameterIndex(index)) write_(controller_, static_cast<std::uint32_t>(index), sizeof value, 0, &value);
+void Lv2Editor::changeKnob(ParameterIndex index, float value) {
+    values_[index] = value;
+    write_(controller_, static_cast<std::uint32_t>(index), sizeof value, 0, &value);
 }
 
-void Lv2Editor::sendPad(bool held) {
+void Lv2Editor::endKnobDrag(ParameterIndex index) {
+    if (touch_ != nullptr && touch_->touch != nullptr)
+        touch_->touch(touch_->handle, static_cast<std::uint32_t>(index), false);
+}
+
+void Lv2Editor::sendPad() {
     alignas(8) std::uint8_t buffer[128];
     LV2_Atom_Forge &forge = forge_;
     lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_object(&forge, &frame, 0, padMessage_);
-    lv2_atom_forge_key(&forge, padHeld_);
-    lv2_atom_forge_bool(&forge, held);
-    lv2_atom_forge_key(&forge, padLoudness_);
-    lv2_atom_forge_float(&forge, parameters_.get(kAmpTarg));
-    lv2_atom_forge_key(&forge, padPitch_);
-    lv2_atom_forge_float(&forge, parameters_.get(kFrqTarg));
+    lv2_atom_forge_key(&forge, padHeldKey_);
+    lv2_atom_forge_bool(&forge, padHeld_);
+    lv2_atom_forge_key(&forge, padLoudnessKey_);
+    lv2_atom_forge_float(&forge, values_[kAmpTarg]);
+    lv2_atom_forge_key(&forge, padPitchKey_);
+    lv2_atom_forge_float(&forge, values_[kFrqTarg]);
     lv2_atom_forge_pop(&forge, &frame);
     const auto *atom = reinterpret_cast<const LV2_Atom *>(buffer);
     write_(controller_, kEventsPort, static_cast<std::uint32_t>(sizeof(LV2_Atom) + atom->size), eventTransfer_, atom);
-    sentHeld_ = held;
 }
 
 int Lv2Editor::idle() {
@@ -156,8 +180,7 @@ int Lv2Editor::idle() {
         }
     }
     editor_->idle();
-    // A release reaches the editor as a button-up, which changes no parameter: it is sent from here.
-    if (sentHeld_ && !state_.padHeld()) sendPad(false);
+    if (std::exchange(padChanged_, false)) sendPad();
     return 0;
 }
 
@@ -167,14 +190,14 @@ int Lv2Editor::show() {
     closedByUser_ = false;
     const int screen = DefaultScreen(display_);
     ownWindow_ =
-        XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, layout::kEditorWidth, layout::kEditorHeight,
-                            0, BlackPixel(display_, screen), BlackPixel(display_, screen));
+        XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, SynthEditor::kWidth, SynthEditor::kHeight, 0,
+                            BlackPixel(display_, screen), BlackPixel(display_, screen));
     XStoreName(display_, ownWindow_, "Quorvane");
     XSizeHints *hints = XAllocSizeHints();
     if (hints != nullptr) {
         hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = layout::kEditorWidth;
-        hints->min_height = hints->max_height = layout::kEditorHeight;
+        hints->min_width = hints->max_width = SynthEditor::kWidth;
+        hints->min_height = hints->max_height = SynthEditor::kHeight;
         XSetWMNormalHints(display_, ownWindow_, hints);
         XFree(hints);
     }
@@ -183,7 +206,7 @@ int Lv2Editor::show() {
     deleteWindow_ = deleteWindow;
     XMapWindow(display_, ownWindow_);
     XSync(display_, False);
-    if (editor_->open(reinterpret_cast<void *>(ownWindow_)) == 0) {
+    if (!editor_->open(reinterpret_cast<void *>(ownWindow_))) {
         hide();
         return 1;
     }

@@ -1,11 +1,12 @@
 // The instrument's editor as an LV2 X11 UI: the same editor as in VST 2, fed by the host's port
-// events instead of the effect's memory, since the DSP may run in another process.
+// events instead of the instrument's memory, since the DSP may run in another process.
 //
-// The host tells it the knobs' control inputs and the outputs the plug-in publishes each block
-// (the voice's two positions and the two targets as the notes, the pad and the decay left them);
-// it draws from its own copy of those. A knob step goes back as a control port write, which the
-// host records as automation; the pad's press, moves and release go to the plug-in's events port
-// as pad messages, which the host does not record.
+// `Lv2Editor` is the editor's connection here. The host tells it the knobs' control inputs and
+// the outputs the plug-in publishes each block (the voice's two positions and the two targets as
+// the notes, the pad and the decay left them); the editor draws from its copy of those. A knob
+// step goes back as a control port write, which the host records as automation, inside the
+// host's touch gesture where it offers one; the pad's press, moves and release go to the
+// plug-in's events port as pad messages, which the host does not record.
 //
 // Threads: the host's user-interface thread, for every call.
 #pragma once
@@ -14,19 +15,18 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "core/editor_connection.h"
 #include "editor/synth_editor.h"
-#include "engine/parameters.h"
-#include "engine/voice.h"
-#include "plugin/editor_connection.h"
 
 struct _XDisplay;
 
 namespace quorvane::lv2 {
 
-class Lv2Editor final : private ParameterChanges {
+class Lv2Editor final : private EditorConnection {
 public:
     // Null without a display, without a URID map, or when no window can be made in `parent`.
     // With no parent the editor waits for `show`, in a window of its own.
@@ -35,33 +35,43 @@ public:
     ~Lv2Editor();
 
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void *buffer);
-    // Reads the window's events and redraws if anything changed; non-zero once the user has
-    // closed the editor's own window.
+    // Reads the window's events, redraws if anything changed and sends what the pad did; non-zero
+    // once the user has closed the editor's own window.
     int idle();
     int show();
     int hide();
 
 private:
-    Lv2Editor(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map &map);
+    Lv2Editor(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map &map,
+              const LV2UI_Touch *touch);
 
-    void setParameter(std::int32_t index, float value) override;
-    void setParameterAutomated(std::int32_t index, float value) override;
-    void sendPad(bool held);
+    float parameter(ParameterIndex index) const override { return values_[index]; }
+    VoicePositions voicePositions() const override { return positions_; }
+    bool takeRedrawRequest() override;
+    void setPadHeld(bool held) override;
+    void changeTarget(ParameterIndex index, float value) override;
+    void beginKnobDrag(ParameterIndex index) override;
+    void changeKnob(ParameterIndex index, float value) override;
+    void endKnobDrag(ParameterIndex index) override;
 
-    ParameterBlock parameters_;
-    VoiceState voice_;
-    EditorState state_;
+    void sendPad();
+
+    std::array<float, kNumParameters> values_{};
+    VoicePositions positions_{0.0f, 1.0f};
+    bool redrawRequested_ = false;
+    bool padHeld_ = false;
+    bool padChanged_ = false;
+
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
-    std::unique_ptr<SynthEditor> editor_;
-    bool sentHeld_ = false;
-
+    const LV2UI_Touch *touch_;
     LV2_Atom_Forge forge_;
     LV2_URID eventTransfer_;
     LV2_URID padMessage_;
-    LV2_URID padHeld_;
-    LV2_URID padPitch_;
-    LV2_URID padLoudness_;
+    LV2_URID padHeldKey_;
+    LV2_URID padPitchKey_;
+    LV2_URID padLoudnessKey_;
+    std::unique_ptr<SynthEditor> editor_;
 
     // The editor's own top-level window, for hosts that show it rather than embed it.
     struct _XDisplay *display_ = nullptr;

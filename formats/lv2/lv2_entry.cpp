@@ -27,7 +27,7 @@ LV2_Handle instantiate(const LV2_Descriptor *, double rate, const char *, const 
         }
     }
     if (map == nullptr || map->map == nullptr || !Lv2Plugin::acceptsSampleRate(rate)) return nullptr;
-    return new (std::nothrow) Lv2Plugin(*map, static_cast<float>(rate));
+    return new (std::nothrow) Lv2Plugin(*map, rate);
 }
 
 // Audio class (may share the audio thread with run).

@@ -1,16 +1,18 @@
-// The names the LV2 build is known by: its URIs, its files and its ports. Hosts store projects
-// under these, so none of them may change once released.
+// The names the LV2 build uses beside its identity (core/identity.h): the URIs of its messages
+// and state, its files and its ports. Hosts store projects under these, so none of them may
+// change once released.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "engine/parameters.h"
+#include "core/identity.h"
+#include "core/parameter_table.h"
 
 namespace quorvane::lv2 {
 
-inline constexpr std::string_view kPluginUri = "urn:quorvane:lv2:instrument";
-inline constexpr std::string_view kEditorUri = "urn:quorvane:lv2:editor";
+inline constexpr std::string_view kPluginUri = identity::kLv2PluginUri;
+inline constexpr std::string_view kEditorUri = identity::kLv2EditorUri;
 
 // The editor's pad gesture, sent to the plug-in as one atom object per press, move and release.
 inline constexpr std::string_view kPadMessageUri = "urn:quorvane:lv2:pad";
@@ -42,11 +44,6 @@ enum Port : std::uint32_t {
     kPitchTargetPort,
     kLoudnessTargetPort,
     kNumPorts,
-};
-
-// Control port symbols, in parameter order.
-inline constexpr std::string_view kParameterSymbols[kNumParameters] = {
-    "frq_targ", "frq_osht", "frq_rate", "amp_dcy", "amp_targ", "amp_osht", "amp_rate",
 };
 
 }  // namespace quorvane::lv2

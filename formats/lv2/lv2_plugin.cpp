@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/note_input.h"
-
 namespace quorvane::lv2 {
 namespace {
 
@@ -41,16 +39,13 @@ Urids::Urids(const LV2_URID_Map &map)
       stateLoudnessTarget(mapUri(map, kStateLoudnessTargetUri)),
       sampleRate(mapUri(map, LV2_PARAMETERS__sampleRate)) {}
 
-Lv2Plugin::Lv2Plugin(const LV2_URID_Map &map, float sampleRate) : urids_(map), sampleRate_(sampleRate) {
-    appliedControls_.fill(kInitialParameterValue);
+Lv2Plugin::Lv2Plugin(const LV2_URID_Map &map, double sampleRate) : urids_(map) {
+    for (const ParameterInfo &parameter : kParameters) appliedControls_[parameter.index] = parameter.defaultValue;
+    instrument_.setSampleRate(sampleRate);
 }
 
 bool Lv2Plugin::acceptsSampleRate(double rate) {
     return rate >= kLowestVoiceSampleRate && rate <= kHighestVoiceSampleRate;
-}
-
-void Lv2Plugin::setSampleRate(double rate) {
-    if (acceptsSampleRate(rate)) sampleRate_ = static_cast<float>(rate);
 }
 
 void Lv2Plugin::connectPort(std::uint32_t port, void *data) {
@@ -68,8 +63,8 @@ void Lv2Plugin::connectPort(std::uint32_t port, void *data) {
 }
 
 void Lv2Plugin::restoreTargets(const float *pitch, const float *loudness) {
-    if (pitch != nullptr) parameters_.set(kFrqTarg, limitTo(*pitch, 0.0f, kParameters[kFrqTarg].upperLimit));
-    if (loudness != nullptr) parameters_.set(kAmpTarg, limitTo(*loudness, 0.0f, kParameters[kAmpTarg].upperLimit));
+    if (pitch != nullptr) instrument_.setParameter(kFrqTarg, *pitch);
+    if (loudness != nullptr) instrument_.setParameter(kAmpTarg, *loudness);
 }
 
 void Lv2Plugin::applyControlChanges() {
@@ -78,10 +73,7 @@ void Lv2Plugin::applyControlChanges() {
         const float value = *controls_[index];
         if (sameBits(value, appliedControls_[index])) continue;
         appliedControls_[index] = value;
-        // As setParameter: held to the range the instrument itself produces, so nothing a host
-        // sends reaches the voice as not-a-number.
-        const auto parameter = static_cast<ParameterIndex>(index);
-        parameters_.set(parameter, limitTo(value, 0.0f, kParameters[parameter].upperLimit));
+        instrument_.setParameter(static_cast<std::int32_t>(index), value);
     }
 }
 
@@ -102,42 +94,29 @@ void Lv2Plugin::applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t 
     // The pad writes values strictly inside 0 to 1; anything else a foreign sender puts here is
     // held to the parameters' ranges like a host's value.
     float value = 0.0f;
-    if (floatOf(loudness, value)) parameters_.set(kAmpTarg, limitTo(value, 0.0f, kParameters[kAmpTarg].upperLimit));
-    if (floatOf(pitch, value)) parameters_.set(kFrqTarg, limitTo(value, 0.0f, kParameters[kFrqTarg].upperLimit));
+    if (floatOf(loudness, value)) instrument_.setParameter(kAmpTarg, value);
+    if (floatOf(pitch, value)) instrument_.setParameter(kFrqTarg, value);
     if (held != nullptr && held->type == urids_.atomBool && held->size >= sizeof(std::int32_t)) {
-        padHeld_ = reinterpret_cast<const LV2_Atom_Bool *>(held)->body != 0;
+        instrument_.editorState().setPadHeld(reinterpret_cast<const LV2_Atom_Bool *>(held)->body != 0);
     }
 }
 
-void Lv2Plugin::applyEvent(const LV2_Atom_Event &event) {
-    const LV2_Atom &body = event.body;
-    if (body.type == urids_.midiEvent && body.size > 0) {
-        // A short message (a one-byte status, a program change) reads as zeros beyond its end.
-        unsigned char message[3] = {0, 0, 0};
-        std::memcpy(message, LV2_ATOM_BODY_CONST(&body), body.size < 3 ? body.size : 3);
-        NoteMessage note{};
-        if (readNoteMessage(message, note)) applyNoteMessage(note, parameters_, voice_);
-    } else if ((body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
-               body.size >= sizeof(LV2_Atom_Object_Body)) {
-        const auto &object = *reinterpret_cast<const LV2_Atom_Object *>(&body);
-        if (object.body.otype == urids_.padMessage) applyPadMessage(object.body, body.size);
-    }
-}
-
-void Lv2Plugin::renderStretch(std::uint32_t start, std::uint32_t count) {
-    renderBlock(parameters_, voice_, sineTable_, sampleRate_, padHeld_,
-                RenderTarget{left_ + start, right_ + start, static_cast<std::int32_t>(count), OutputMode::Replace});
+void Lv2Plugin::renderPart(std::uint32_t start, std::uint32_t count) {
+    instrument_.render(left_ + start, right_ + start, static_cast<std::int32_t>(count), OutputMode::Replace);
 }
 
 void Lv2Plugin::publishOutputs() {
-    const float values[] = {voice_.freqPos.load(std::memory_order_relaxed),
-                            voice_.ampPos.load(std::memory_order_relaxed), parameters_.get(kFrqTarg),
-                            parameters_.get(kAmpTarg)};
+    const VoiceState &voice = instrument_.voice();
+    const float values[] = {voice.freqPos.load(std::memory_order_relaxed), voice.ampPos.load(std::memory_order_relaxed),
+                            instrument_.parameter(kFrqTarg), instrument_.parameter(kAmpTarg)};
     for (std::size_t i = 0; i < outputs_.size(); ++i) {
         if (outputs_[i] != nullptr) *outputs_[i] = values[i];
     }
 }
 
+// MIDI goes to the instrument's notes on its frame. A pad message changes the targets and the
+// hold between two samples, so the block is rendered in two parts there: the instrument renders
+// any partition of a block into the same samples.
 void Lv2Plugin::run(std::uint32_t sampleFrames) {
     applyControlChanges();
     // Without both buffers nothing can be rendered: the block has no samples, and its events act
@@ -152,14 +131,24 @@ void Lv2Plugin::run(std::uint32_t sampleFrames) {
             const std::int64_t time = event->time.frames;
             const std::uint32_t frame =
                 time <= 0 ? 0 : (time > lastFrame ? lastFrame : static_cast<std::uint32_t>(time));
-            if (frame > start) {
-                renderStretch(start, frame - start);
-                start = frame;
+            const LV2_Atom &body = event->body;
+            if (body.type == urids_.midiEvent && body.size > 0) {
+                const std::uint32_t at = frame > start ? frame - start : 0;
+                instrument_.addMidi(static_cast<std::int32_t>(at),
+                                    static_cast<const unsigned char *>(LV2_ATOM_BODY_CONST(&body)), body.size);
+            } else if ((body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
+                       body.size >= sizeof(LV2_Atom_Object_Body)) {
+                const auto &object = *reinterpret_cast<const LV2_Atom_Object *>(&body);
+                if (object.body.otype != urids_.padMessage) continue;
+                if (frame > start) {
+                    renderPart(start, frame - start);
+                    start = frame;
+                }
+                applyPadMessage(object.body, body.size);
             }
-            applyEvent(*event);
         }
     }
-    if (frames > start) renderStretch(start, frames - start);
+    if (frames > start || frames == 0) renderPart(start, frames - start);
     publishOutputs();
 }
 

@@ -14,9 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/parameters.h"
-#include "engine/sine_table.h"
-#include "engine/voice.h"
+#include "core/instrument.h"
 #include "formats/lv2/lv2_ids.h"
 
 namespace quorvane::lv2 {
@@ -42,7 +40,7 @@ struct Urids {
 
 class Lv2Plugin {
 public:
-    Lv2Plugin(const LV2_URID_Map &map, float sampleRate);
+    Lv2Plugin(const LV2_URID_Map &map, double sampleRate);
 
     // Instantiation thread; the rate is refused (null from instantiate) outside the voice's range.
     static bool acceptsSampleRate(double rate);
@@ -53,24 +51,19 @@ public:
 
     // State extension (the two targets); restore is never called during run.
     const Urids &urids() const { return urids_; }
-    float parameter(ParameterIndex index) const { return parameters_.get(index); }
+    float parameter(ParameterIndex index) const { return instrument_.parameter(index); }
     void restoreTargets(const float *pitch, const float *loudness);
     // Options extension: a new sample rate, ignored where the voice cannot be rendered.
-    void setSampleRate(double rate);
+    void setSampleRate(double rate) { instrument_.setSampleRate(rate); }
 
 private:
     void applyControlChanges();
-    void applyEvent(const LV2_Atom_Event &event);
     void applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t size);
-    void renderStretch(std::uint32_t start, std::uint32_t count);
+    void renderPart(std::uint32_t start, std::uint32_t count);
     void publishOutputs();
 
     Urids urids_;
-    ParameterBlock parameters_;
-    SineTable sineTable_;
-    VoiceState voice_;
-    float sampleRate_;
-    bool padHeld_ = false;
+    Instrument instrument_;
 
     std::array<const float *, kNumParameters> controls_{};
     // The value each control port had when last applied. It starts at the instrument's own start

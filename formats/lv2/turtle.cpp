@@ -54,7 +54,6 @@ constexpr OutputControl kOutputControls[] = {
     {kLoudnessTargetPort, "loudness_target", "Loudness target", 1.0f},
 };
 
-constexpr std::string_view kPinNames[] = {"Quorvane L", "Quorvane R"};
 constexpr std::string_view kPinSymbols[] = {"out_left", "out_right"};
 
 }  // namespace
@@ -69,14 +68,14 @@ std::string manifestTurtle() {
     return out.str();
 }
 
-std::string pluginTurtle(const BundleVersion &version) {
+std::string pluginTurtle() {
     std::ostringstream out;
     out << kPrefixes;
     out << uri(kPadMessageUri) << "\n    a rdfs:Class ;\n    rdfs:label \"Pad gesture\" .\n\n";
     out << uri(kPluginUri) << "\n    a lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n"
-        << "    doap:name \"Quorvane\" ;\n"
-        << "    lv2:minorVersion " << version.minor << " ;\n"
-        << "    lv2:microVersion " << version.micro << " ;\n"
+        << "    doap:name " << quoted(identity::kName) << " ;\n"
+        << "    lv2:minorVersion " << identity::kVersion.minor << " ;\n"
+        << "    lv2:microVersion " << identity::kVersion.patch << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable, opts:options ;\n"
         << "    lv2:extensionData state:interface, opts:interface ;\n"
@@ -92,15 +91,17 @@ std::string pluginTurtle(const BundleVersion &version) {
     };
     for (const ParameterInfo &parameter : kParameters) {
         port("lv2:InputPort, lv2:ControlPort", kFirstParameterPort + static_cast<std::uint32_t>(parameter.index),
-             kParameterSymbols[parameter.index], parameter.name);
+             parameter.symbol, parameter.name);
         // The instrument moves the targets itself while it plays; an automation lane would fight
         // the player.
-        if (parameter.writer == ParameterWriter::Targets) out << "        lv2:portProperty pprops:notAutomatic ;\n";
-        out << "        lv2:default " << decimal(kInitialParameterValue) << " ;\n        lv2:minimum " << decimal(0.0f)
-            << " ;\n        lv2:maximum " << decimal(parameter.upperLimit) << " ;\n    ]";
+        if (!isAutomatable(parameter)) out << "        lv2:portProperty pprops:notAutomatic ;\n";
+        out << "        lv2:default " << decimal(parameter.defaultValue) << " ;\n        lv2:minimum "
+            << decimal(parameter.lowerLimit) << " ;\n        lv2:maximum " << decimal(parameter.upperLimit)
+            << " ;\n    ]";
     }
     for (int pin = 0; pin < 2; ++pin) {
-        port("lv2:OutputPort, lv2:AudioPort", kLeftOutputPort + pin, kPinSymbols[pin], kPinNames[pin]);
+        port("lv2:OutputPort, lv2:AudioPort", kLeftOutputPort + pin, kPinSymbols[pin],
+             identity::kOutputNames[static_cast<std::size_t>(pin)]);
         out << "    ]";
     }
     port("lv2:InputPort, atom:AtomPort", kEventsPort, "events", "Events");
@@ -120,7 +121,7 @@ std::string editorTurtle() {
     out << kPrefixes;
     out << uri(kEditorUri) << "\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature urid:map, ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:parent, ui:resize, ui:noUserResize ;\n"
+        << "    lv2:optionalFeature ui:parent, ui:resize, ui:noUserResize, ui:touch ;\n"
         << "    lv2:extensionData ui:idleInterface, ui:showInterface";
     for (const OutputControl &control : kOutputControls) {
         out << " ;\n    ui:portNotification [\n        ui:plugin " << uri(kPluginUri) << " ;\n        lv2:symbol "

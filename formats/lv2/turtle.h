@@ -6,13 +6,10 @@
 
 namespace quorvane::lv2 {
 
-struct BundleVersion {
-    int minor;
-    int micro;
-};
-
 std::string manifestTurtle();
-std::string pluginTurtle(const BundleVersion &version);
+// The plug-in's version is the project's: LV2 has a minor and a micro version (a new major
+// version would be a new URI).
+std::string pluginTurtle();
 std::string editorTurtle();
 
 }  // namespace quorvane::lv2

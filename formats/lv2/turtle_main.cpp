@@ -1,6 +1,5 @@
 // Writes the bundle's Turtle files into the directory given: run by the build, never by hand.
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -21,15 +20,14 @@ bool writeFile(const std::string &directory, std::string_view name, const std::s
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s BUNDLE_DIRECTORY MINOR_VERSION MICRO_VERSION\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s BUNDLE_DIRECTORY\n", argv[0]);
         return 2;
     }
     using namespace quorvane::lv2;
     const std::string directory = argv[1];
-    const BundleVersion version{std::atoi(argv[2]), std::atoi(argv[3])};
     const bool written = writeFile(directory, "manifest.ttl", manifestTurtle()) &&
-                         writeFile(directory, kPluginTurtle, pluginTurtle(version)) &&
+                         writeFile(directory, kPluginTurtle, pluginTurtle()) &&
                          writeFile(directory, kEditorTurtle, editorTurtle());
     return written ? 0 : 1;
 }

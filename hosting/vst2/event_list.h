@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "vst2/vst2.h"
+#include "formats/vst2/vst2.h"
 
 namespace quorvane::host {
 

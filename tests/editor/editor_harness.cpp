@@ -4,8 +4,8 @@
 #include "tests/window/window_test_support.h"
 
 #if !defined(_WIN32)
-#include "editor/synth_editor.h"
-#include "plugin/synth_effect.h"
+#include "formats/vst2/editor_adapter.h"
+#include "formats/vst2/synth_effect.h"
 #endif
 
 namespace quorvane::testing {
@@ -77,7 +77,7 @@ std::optional<std::pair<float, float>> EditorHarness::positions() const {
 #if defined(_WIN32)
     return std::nullopt;
 #else
-    const VoiceState &voice = static_cast<SynthEffect *>(effect_->object)->voice();
+    const VoiceState &voice = static_cast<SynthEffect *>(effect_->object)->instrument().voice();
     return std::pair{voice.ampPos.load(), voice.freqPos.load()};
 #endif
 }
@@ -87,7 +87,7 @@ HWND EditorHarness::editorWindow() const {
     return FindWindowExA(window_test::sharedParentWindow(), nullptr, "BasicWindow", nullptr);
 #else
     auto *synth = static_cast<SynthEffect *>(effect_->object);
-    return static_cast<SynthEditor *>(synth->getEditor())->hWnd;
+    return static_cast<EditorAdapter *>(synth->getEditor())->editor().hWnd;
 #endif
 }
 

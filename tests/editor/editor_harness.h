@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/vst2/vst2.h"
 #include "tests/support/hosted_effect.h"
-#include "vst2/vst2.h"
 #include "window/win32.h"
 
 namespace quorvane::testing {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/parameters.h"
+#include "core/parameter_table.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
 

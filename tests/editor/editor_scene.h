@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/parameters.h"
+#include "core/parameter_table.h"
 
 namespace quorvane::testing::editor_scene {
 

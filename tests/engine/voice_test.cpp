@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/parameter_table.h"
+
 namespace quorvane {
 namespace {
 

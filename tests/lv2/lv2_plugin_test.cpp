@@ -74,9 +74,9 @@ TEST(Lv2Bundle, LilvReadsThePortsAsTheParameterTableSays) {
         SCOPED_TRACE(parameter.name);
         EXPECT_EQ(control.port, static_cast<std::uint32_t>(parameter.index));
         EXPECT_EQ(control.name, parameter.name);
-        EXPECT_EQ(control.symbol, lv2::kParameterSymbols[parameter.index]);
-        EXPECT_EQ(control.defaultValue, kInitialParameterValue);
-        EXPECT_EQ(control.minimum, 0.0f);
+        EXPECT_EQ(control.symbol, parameter.symbol);
+        EXPECT_EQ(control.defaultValue, parameter.defaultValue);
+        EXPECT_EQ(control.minimum, parameter.lowerLimit);
         EXPECT_EQ(control.maximum, parameter.upperLimit);
     }
 }

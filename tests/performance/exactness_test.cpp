@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/vst2/synth_effect.h"
 #include "hosting/vst2/event_list.h"
-#include "plugin/synth_effect.h"
 #include "tests/performance/flush_reach.h"
 #include "tests/performance/mxcsr.h"
 #include "tests/performance/reference_voice.h"
@@ -92,7 +92,7 @@ void playSideBySide(const Scenario &scenario, Compare compare) {
         const auto blocks = static_cast<std::int64_t>(step.seconds * kSampleRate / kBlockFrames);
         for (std::int64_t end = block + blocks; block < end; ++block) {
             effect.processReplacing(nullptr, outputs, kBlockFrames);
-            reference.render(effect.sineTable(), kSampleRate, heldNote >= 0, plain);
+            reference.render(effect.instrument().sineTable(), kSampleRate, heldNote >= 0, plain);
             compare(block, effect, reference, left, plain);
         }
     }
@@ -117,8 +117,8 @@ TEST_P(RendererAgainstPlainAlgorithm, AgreesBitForBitBeyondTheReachOfTheFlush) {
     playSideBySide(GetParam(), [&](std::int64_t block, SynthEffect &effect, const ReferenceVoice &reference,
                                    const std::vector<float> &output, const std::vector<float> &plain) {
         for (std::size_t i = 0; i < output.size(); ++i) check("output", block, i, plain[i], output[i]);
-        const VoiceState &voice = effect.voice();
-        const float state[] = {effect.parameters().get(kAmpTarg),
+        const VoiceState &voice = effect.instrument().voice();
+        const float state[] = {effect.instrument().parameters().get(kAmpTarg),
                                voice.freqPos.load(),
                                voice.freqVel,
                                voice.ampPos.load(),

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/parameters.h"
+#include "formats/vst2/vst2.h"
 #include "tests/performance/mxcsr.h"
 #include "tests/support/hosted_effect.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::testing {
 namespace {

@@ -1,12 +1,11 @@
 // The seven parameters as a host reads, names, labels, shows and sets them.
-#include "engine/parameters.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "core/parameter_table.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {

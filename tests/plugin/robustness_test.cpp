@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/parameters.h"
+#include "core/parameter_table.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/parameters.h"
+#include "core/parameter_table.h"
 #include "standalone/settings.h"
 #include "tests/standalone/live_rig.h"
 

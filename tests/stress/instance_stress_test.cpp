@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/vst2/vst2.h"
 #include "tests/support/hosted_effect.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::testing {
 namespace {

@@ -16,7 +16,6 @@
 #include "engine/parameters.h"
 #include "hosting/vst2/event_list.h"
 #include "tests/editor/editor_harness.h"
-#include "vst2/vst2.h"
 
 namespace quorvane::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include <new>
 #include <thread>
 
-#include "vst2/vst2.h"
+#include "formats/vst2/vst2.h"
 
 namespace {
 

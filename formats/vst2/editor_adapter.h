@@ -1,0 +1,35 @@
+// The editor as a VST 2 host sees it: the AEffEditor object that effEditGetRect, effEditOpen,
+// effEditIdle and effEditClose reach. It owns the format-neutral SynthEditor and only translates.
+//
+// Threads: the host's user-interface thread, like the editor it wraps.
+#pragma once
+
+#include <cstdint>
+
+#include "core/editor_connection.h"
+#include "editor/synth_editor.h"
+#include "formats/vst2/audio_effect.h"
+
+namespace quorvane {
+
+class EditorAdapter final : public AEffEditor {
+public:
+    // The connection must outlive the adapter.
+    explicit EditorAdapter(EditorConnection &connection) : editor_(connection) {}
+    ~EditorAdapter() override { editor_.close(); }
+
+    // Stores the address of the editor's rectangle, which lives as long as the adapter.
+    std::int32_t getRect(ERect **rect) override;
+    // Answers 0 when no window could be made in `window` (on Linux: no display, or no such window).
+    std::int32_t open(void *window) override { return editor_.open(window) ? 1 : 0; }
+    void close() override { editor_.close(); }
+    void idle() override { editor_.idle(); }
+
+    SynthEditor &editor() { return editor_; }
+
+private:
+    SynthEditor editor_;
+    ERect rect_{0, 0, SynthEditor::kHeight, SynthEditor::kWidth};
+};
+
+}  // namespace quorvane

@@ -1,0 +1,105 @@
+#include "formats/vst2/synth_effect.h"
+
+#include <new>
+#include <string_view>
+
+#include "core/identity.h"
+#include "core/parameter_table.h"
+#include "core/parameter_text.h"
+#include "formats/vst2/editor_adapter.h"
+#include "formats/vst2/midi_events.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view kCapabilities[] = {"receiveVstEvents", "receiveVstMidiEvent"};
+
+}  // namespace
+
+SynthEffect::SynthEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kNumParameters) {
+    setNumInputs(identity::kNumInputs);
+    setNumOutputs(identity::kNumOutputs);
+    canProcessReplacing(true);
+    setUniqueID(identity::kVst2UniqueId);
+    setVersion(identity::kVst2Version);
+    isSynth(true);
+    wantEvents(1);
+    // Without memory for the editor the instrument still plays, and the host sees no editor flag.
+    setEditor(new (std::nothrow) EditorAdapter(editorConnection_));
+}
+
+// The editor goes first, while the instrument and the connection it was given still exist; the
+// base class, which would delete it after them, then finds none.
+SynthEffect::~SynthEffect() {
+    AEffEditor *ownEditor = editor;
+    setEditor(nullptr);
+    delete ownEditor;
+}
+
+void SynthEffect::setParameter(std::int32_t index, float value) {
+    instrument_.setParameter(index, value);
+}
+
+float SynthEffect::getParameter(std::int32_t index) {
+    return instrument_.parameter(index);
+}
+
+void SynthEffect::render(float **outputs, std::int32_t sampleFrames, OutputMode mode) {
+    float *const left = outputs != nullptr ? outputs[0] : nullptr;
+    float *const right = outputs != nullptr ? outputs[1] : nullptr;
+    instrument_.render(left, right, sampleFrames, mode);
+}
+
+void SynthEffect::process(float **, float **outputs, std::int32_t sampleFrames) {
+    render(outputs, sampleFrames, OutputMode::Accumulate);
+}
+
+void SynthEffect::processReplacing(float **, float **outputs, std::int32_t sampleFrames) {
+    render(outputs, sampleFrames, OutputMode::Replace);
+}
+
+void SynthEffect::getParameterLabel(std::int32_t, char *label) {
+    copyText(label, kParameterLabel, vst2::kParameterTextLength);
+}
+
+void SynthEffect::getParameterDisplay(std::int32_t index, char *text) {
+    if (isParameterIndex(index)) formatParameterValue(instrument_.parameter(index), text);
+}
+
+void SynthEffect::getParameterName(std::int32_t index, char *text) {
+    if (isParameterIndex(index)) copyText(text, kParameters[index].name, vst2::kParameterTextLength);
+}
+
+void SynthEffect::setSampleRate(float rate) {
+    instrument_.setSampleRate(rate);
+}
+
+void SynthEffect::resume() {
+    wantEvents(1);
+}
+
+std::int32_t SynthEffect::processEvents(VstEvents *events) {
+    deliverMidiEvents(events, instrument_);
+    return 1;
+}
+
+bool SynthEffect::getOutputProperties(std::int32_t index, VstPinProperties *properties) {
+    if (index < 0 || index >= identity::kNumOutputs || properties == nullptr) return false;
+    copyText(properties->label, identity::kOutputNames[static_cast<std::size_t>(index)], vst2::kPinLabelLength);
+    properties->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
+    return true;
+}
+
+std::int32_t SynthEffect::canDo(const char *text) {
+    if (text == nullptr) return 0;
+    for (std::string_view capability : kCapabilities) {
+        if (capability == text) return 1;
+    }
+    return 0;
+}
+
+void SynthEffect::reportChange(ParameterIndex index, float value) {
+    callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
+}
+
+}  // namespace quorvane

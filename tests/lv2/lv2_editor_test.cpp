@@ -103,8 +103,11 @@ public:
                        static_cast<UiHost *>(handle)->size_ = {width, height};
                        return 0;
                    }};
+        touch_ = {this, [](LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed) {
+                      static_cast<UiHost *>(handle)->touches.push_back({port, grabbed});
+                  }};
         parent_ = {LV2_UI__parent, frame != nullptr ? reinterpret_cast<void *>(frame->id()) : nullptr};
-        features_ = {&mapFeature_, &resizeFeature_};
+        features_ = {&mapFeature_, &resizeFeature_, &touchFeature_};
         if (frame != nullptr) features_.push_back(&parent_);
         features_.push_back(nullptr);
         const LV2UI_Descriptor &ui = uiDescriptor();
@@ -157,6 +160,7 @@ public:
     }
 
     std::vector<std::uint32_t> knobWrites;
+    std::vector<std::pair<std::uint32_t, bool>> touches;
     int padMessages = 0;
 
 private:
@@ -183,6 +187,8 @@ private:
     LV2UI_Resize resize_{};
     LV2_Feature mapFeature_{LV2_URID__map, &map_};
     LV2_Feature resizeFeature_{LV2_UI__resize, &resize_};
+    LV2UI_Touch touch_{};
+    LV2_Feature touchFeature_{LV2_UI__touch, &touch_};
     LV2_Feature parent_{};
     std::vector<const LV2_Feature *> features_;
     LV2UI_Handle handle_ = nullptr;
@@ -275,11 +281,14 @@ TEST_F(Lv2EditorOnScreen, AKnobDragWritesItsControlPortOncePerMove) {
     pointer.moveTo(170, 360);
     pointer.moveTo(170, 350);
     EXPECT_EQ(host.knobWrites, (std::vector<std::uint32_t>{kAmpDcy, kAmpDcy}));
+    EXPECT_EQ(host.touches, (std::vector<std::pair<std::uint32_t, bool>>{{kAmpDcy, true}}))
+        << "the drag is one touch gesture for the host's automation";
     const float expected = static_cast<float>(static_cast<float>(0.5 + 0.05f) + 0.05f);
     EXPECT_EQ(host.dsp().control(kAmpDcy), expected);
     host.renderBlock();
     EXPECT_TRUE(framesEqual(shown(), expectedFrame(host.stateNow(2))));
     pointer.release();
+    EXPECT_EQ(host.touches.back(), std::make_pair(std::uint32_t{kAmpDcy}, false));
     host.renderBlock();
     EXPECT_TRUE(framesEqual(shown(), expectedFrame(host.stateNow())));
 }

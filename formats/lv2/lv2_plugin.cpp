@@ -29,7 +29,6 @@ Urids::Urids(const LV2_URID_Map &map)
       atomBlank(mapUri(map, LV2_ATOM__Blank)),
       atomFloat(mapUri(map, LV2_ATOM__Float)),
       atomDouble(mapUri(map, LV2_ATOM__Double)),
-      atomInt(mapUri(map, LV2_ATOM__Int)),
       atomBool(mapUri(map, LV2_ATOM__Bool)),
       padMessage(mapUri(map, kPadMessageUri)),
       padHeld(mapUri(map, kPadHeldUri)),

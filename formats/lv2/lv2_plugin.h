@@ -27,7 +27,6 @@ struct Urids {
     LV2_URID atomBlank;
     LV2_URID atomFloat;
     LV2_URID atomDouble;
-    LV2_URID atomInt;
     LV2_URID atomBool;
     LV2_URID padMessage;
     LV2_URID padHeld;

@@ -76,6 +76,23 @@ public:
     // block's notes act at once. At the end the editor is asked to redraw.
     void render(float *left, float *right, std::int32_t frames, OutputMode mode);
 
+    // Audio thread: the same block driven from inside a format's process call, for formats whose
+    // notes and parameter changes arrive there, in time order, each with its frame. Between
+    // beginBlock and endBlock the adapter calls renderUntil(frame) before each event and then
+    // applies it at that frame: playMidi for a message, setParameter for a value. The frame rules
+    // are the note queue's, so the same notes on the same frames render the same samples either
+    // way, and a change at frame 0 is a change before the block. An adapter drives a block one
+    // way or the other: notes queued with addMidi wait for render.
+    void beginBlock(float *left, float *right, std::int32_t frames, OutputMode mode);
+    // Renders the samples before `frame`. A frame at or past the block's end means its last
+    // frame, so an event there still sounds in this block; one before what is already rendered
+    // means the present frame, so events never act out of their order.
+    void renderUntil(std::int32_t frame);
+    // One MIDI message of `size` bytes, acting at the present frame.
+    void playMidi(const unsigned char *bytes, std::size_t size);
+    // Renders the rest of the block; the editor is asked to redraw.
+    void endBlock();
+
     // The in-process editor's side (InstrumentEditorConnection), and tests.
     ParameterBlock &parameters() { return parameters_; }
     const ParameterBlock &parameters() const { return parameters_; }
@@ -84,11 +101,23 @@ public:
     EditorState &editorState() { return editorState_; }
 
 private:
+    struct Block {
+        float *left = nullptr;
+        float *right = nullptr;
+        std::int32_t frames = 0;
+        OutputMode mode = OutputMode::Replace;
+        float sampleRate = kInitialSampleRate;  // read once, at the block's start
+        std::int32_t rendered = 0;              // frames rendered so far
+    };
+
+    void renderStretch(std::int32_t start, std::int32_t count);
+
     ParameterBlock parameters_;
     SineTable sineTable_;
     VoiceState voice_;
     EditorState editorState_;
     NoteQueue notes_;
+    Block block_;
     std::atomic<float> sampleRate_{kInitialSampleRate};
 };
 

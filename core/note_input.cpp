@@ -1,5 +1,7 @@
 #include "core/note_input.h"
 
+#include <cmath>
+
 #include "core/parameter_table.h"
 
 namespace quorvane {
@@ -12,6 +14,12 @@ constexpr unsigned char kControlChange = 0xB0;
 constexpr unsigned char kReleaseController = 126;
 
 }  // namespace
+
+std::uint8_t midiVelocityOf(double velocity) {
+    const double scaled = std::round(velocity * 127.0);
+    if (!(scaled >= 0.0)) return 0;
+    return static_cast<std::uint8_t>(scaled > 127.0 ? 127.0 : scaled);
+}
 
 bool readNoteMessage(const unsigned char *midiData, std::size_t size, NoteMessage &message) {
     if (midiData == nullptr || size < 3) return false;

@@ -23,6 +23,11 @@ struct NoteMessage {
     std::uint8_t velocity;  // NoteOn, never 0
 };
 
+// A note velocity of 0 to 1, as formats with their own note events give it, as a MIDI velocity:
+// round(v * 127), within 0 to 127 (not-a-number gives 0). A note-on whose velocity comes to 0 is a
+// note-off, as in MIDI.
+std::uint8_t midiVelocityOf(double velocity);
+
 // Reads one MIDI message of `size` bytes, the status byte first. False for every message that
 // leaves the voice alone, and for one too short to hold its two data bytes.
 bool readNoteMessage(const unsigned char *bytes, std::size_t size, NoteMessage &message);

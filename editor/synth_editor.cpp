@@ -76,7 +76,10 @@ bool SynthEditor::open(void *parentWindow) {
     return true;
 }
 
+// A knob drag the window's end cut short is ended, so a format with gestures sees each begin
+// matched.
 void SynthEditor::close() {
+    endKnobDrag();
     CloseWindow();
     hostWindow_ = HostWindow();
 }
@@ -150,6 +153,12 @@ void SynthEditor::stepKnob(int y) {
     lastMouseY_ = y;
 }
 
+void SynthEditor::endKnobDrag() {
+    if (activeKnob_ == kNoKnob) return;
+    connection_.endKnobDrag(kKnobs[static_cast<std::size_t>(activeKnob_)].parameter);
+    activeKnob_ = kNoKnob;
+}
+
 void SynthEditor::MouseDown(HWND, int x, int y) {
     if (insidePad(x, y)) {
         padHeld_ = true;
@@ -157,7 +166,7 @@ void SynthEditor::MouseDown(HWND, int x, int y) {
         updatePad(x, y);
     } else if (const int knob = knobAt(x, y); knob != kNoKnob) {
         // A second press without a release (a lost button-up) ends the drag in progress first.
-        if (activeKnob_ != kNoKnob) connection_.endKnobDrag(kKnobs[static_cast<std::size_t>(activeKnob_)].parameter);
+        endKnobDrag();
         activeKnob_ = knob;
         connection_.beginKnobDrag(kKnobs[static_cast<std::size_t>(knob)].parameter);
     }
@@ -169,8 +178,7 @@ void SynthEditor::MouseDown(HWND, int x, int y) {
 void SynthEditor::MouseUp(HWND, int, int) {
     padHeld_ = false;
     connection_.setPadHeld(false);
-    if (activeKnob_ != kNoKnob) connection_.endKnobDrag(kKnobs[static_cast<std::size_t>(activeKnob_)].parameter);
-    activeKnob_ = kNoKnob;
+    endKnobDrag();
     redrawDue_ = true;
 }
 

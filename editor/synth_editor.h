@@ -32,7 +32,6 @@ public:
     // editor moves it to the new parent.
     bool open(void *parentWindow);
     void close();
-    bool isOpen() const { return hWnd != nullptr; }
     // Called periodically: reads the window's waiting messages, then composes a frame if anything
     // shown changed since the last idle.
     void idle();
@@ -46,6 +45,7 @@ public:
 private:
     void updatePad(int x, int y);
     void stepKnob(int y);
+    void endKnobDrag();
     void drawKnob(HDC sourceDC, int knob);
     void drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size, float across, float down);
 

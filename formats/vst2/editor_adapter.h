@@ -16,7 +16,6 @@ class EditorAdapter final : public AEffEditor {
 public:
     // The connection must outlive the adapter.
     explicit EditorAdapter(EditorConnection &connection) : editor_(connection) {}
-    ~EditorAdapter() override { editor_.close(); }
 
     // Stores the address of the editor's rectangle, which lives as long as the adapter.
     std::int32_t getRect(ERect **rect) override;

@@ -49,6 +49,19 @@ TEST(EditorGestures, AKnobDragIsOneBeginItsClampedStepsAndOneEnd) {
                                                           "knob AmpRate 1.000000", "free", "end AmpRate"}));
 }
 
+// Whatever cuts a drag short (a press with no release before it, the editor's closing), its
+// begin is matched by an end.
+TEST(EditorGestures, ADragCutShortIsStillEnded) {
+    RecordingConnection connection;
+    SynthEditor editor(connection);
+    editor.MouseDown(nullptr, layout::kKnobs[1].left, 365);
+    editor.MouseDown(nullptr, layout::kKnobs[4].left, 365);
+    editor.close();
+    editor.MouseMove(nullptr, layout::kKnobs[4].left, 300);
+    EXPECT_EQ(connection.calls,
+              (std::vector<std::string>{"begin AmpOSht", "end AmpOSht", "begin FrqOSht", "end FrqOSht"}));
+}
+
 TEST(EditorGestures, ThePadHoldsAndChangesTheTargetsOnly) {
     RecordingConnection connection;
     SynthEditor editor(connection);

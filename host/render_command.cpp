@@ -20,6 +20,7 @@
 #include "hosting/block_renderer.h"
 #include "hosting/editor_window.h"
 #include "hosting/hosted_instrument.h"
+#include "hosting/program_messages.h"
 #include "validator/validate_command.h"
 
 namespace {
@@ -51,12 +52,8 @@ void stopWatching() {
     temporaryToRemove[0] = '\0';
 }
 
-int fail(int code, std::string message) {
-    // One line, whatever a library or a plug-in put into the message.
-    for (char &c : message) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::fprintf(stderr, "quorvane-host: %s\n", message.c_str());
+int fail(int code, const std::string &message) {
+    printMessage("quorvane-host", message);
     return code;
 }
 

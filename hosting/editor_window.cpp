@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+#include "hosting/display_connection.h"
+
 namespace quorvane::host {
 namespace {
 
@@ -82,17 +84,9 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
         error = "the plug-in has no editor";
         return nullptr;
     }
-    const char *name = std::getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') {
-        error = "no display: DISPLAY is not set";
-        return nullptr;
-    }
     auto display = std::make_unique<Display>();
-    display->connection = XOpenDisplay(name);
-    if (display->connection == nullptr) {
-        error = std::string("cannot open display ") + name;
-        return nullptr;
-    }
+    display->connection = openNamedDisplay(error);
+    if (display->connection == nullptr) return nullptr;
     ::Display *x = display->connection;
 
     // Some editors know their size only once open; the window is then created at the size they

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosting/display_connection.h"
 #include "hosting/editor_window.h"
+#include "hosting/program_messages.h"
 #include "hosting/vst2/plugin_instance.h"
 #include "hosting/vst2/plugin_module.h"
 #include "hosting/vst2/vst2_instrument.h"
@@ -30,16 +32,13 @@ namespace {
 using namespace quorvane;
 using namespace quorvane::standalone;
 
-int fail(std::string message) {
-    for (char &c : message) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::fprintf(stderr, "quorvane: %s\n", message.c_str());
+int fail(const std::string &message) {
+    host::printMessage("quorvane", message);
     return EXIT_FAILURE;
 }
 
 void warn(const std::string &message) {
-    std::fprintf(stderr, "quorvane: %s\n", message.c_str());
+    host::printMessage("quorvane", message);
 }
 
 // Ctrl-C, SIGTERM and a closed terminal reach the loop through a descriptor instead of a
@@ -53,21 +52,6 @@ int watchSignals() {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
-bool displayAvailable(std::string &error) {
-    const char *name = std::getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') {
-        error = "no display: DISPLAY is not set";
-        return false;
-    }
-    ::Display *display = XOpenDisplay(name);
-    if (display == nullptr) {
-        error = std::string("cannot open display ") + name;
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
 }
 
 void restoreSettings(host::PluginInstance &instance, const std::string &path) {
@@ -124,7 +108,7 @@ int run(const Options &options) {
     if (signals < 0) return fail("cannot watch for signals");
 
     std::string error;
-    if (!displayAvailable(error)) return fail(error);
+    if (!host::displayAvailable(error)) return fail(error);
 
     BlockPlayer player;
     auto output = openAudioOutput(options, player, error);

@@ -36,7 +36,7 @@ unsigned char byte(std::int32_t value) {
 
 // A random channel message, mostly notes, with now and then controllers every synth must take:
 // sustain, all notes off, pitch bend, pressure and program changes.
-void addRandomMessage(EventBlock &events, std::mt19937 &random, std::int32_t frame) {
+void addRandomMessage(EventList &events, std::mt19937 &random, std::int32_t frame) {
     const auto channel = static_cast<unsigned char>(uniform(random, 0, 15));
     const std::int32_t kind = uniform(random, 0, 9);
     const unsigned char a = byte(uniform(random, 0, 127));
@@ -45,36 +45,36 @@ void addRandomMessage(EventBlock &events, std::mt19937 &random, std::int32_t fra
     case 0:
     case 1:
     case 2:
-        events.add(frame, static_cast<unsigned char>(0x90 | channel), a, static_cast<unsigned char>(b | 1));
+        events.addMidi(frame, static_cast<unsigned char>(0x90 | channel), a, static_cast<unsigned char>(b | 1));
         break;
     case 3:
-        events.add(frame, static_cast<unsigned char>(0x90 | channel), a, 0);  // note on at velocity 0
+        events.addMidi(frame, static_cast<unsigned char>(0x90 | channel), a, 0);  // note on at velocity 0
         break;
     case 4:
     case 5:
-        events.add(frame, static_cast<unsigned char>(0x80 | channel), a, b);
+        events.addMidi(frame, static_cast<unsigned char>(0x80 | channel), a, b);
         break;
     case 6: {
         constexpr unsigned char kControllers[] = {1, 7, 10, 11, 64, 74, 120, 121, 123};
         const unsigned char controller = kControllers[uniform(random, 0, 8)];
-        events.add(frame, static_cast<unsigned char>(0xB0 | channel), controller, b);
+        events.addMidi(frame, static_cast<unsigned char>(0xB0 | channel), controller, b);
         break;
     }
     case 7:
-        events.add(frame, static_cast<unsigned char>(0xE0 | channel), a, b);
+        events.addMidi(frame, static_cast<unsigned char>(0xE0 | channel), a, b);
         break;
     case 8:
-        events.add(frame, static_cast<unsigned char>((uniform(random, 0, 1) != 0 ? 0xD0 : 0xA0) | channel), a, b);
+        events.addMidi(frame, static_cast<unsigned char>((uniform(random, 0, 1) != 0 ? 0xD0 : 0xA0) | channel), a, b);
         break;
     default:
-        events.add(frame, static_cast<unsigned char>(0xC0 | channel), a, 0);
+        events.addMidi(frame, static_cast<unsigned char>(0xC0 | channel), a, 0);
         break;
     }
 }
 
-void allNotesOff(EventBlock &events) {
+void allNotesOff(EventList &events) {
     for (unsigned char channel = 0; channel < 16; ++channel) {
-        events.add(0, static_cast<unsigned char>(0xB0 | channel), 123, 0);
+        events.addMidi(0, static_cast<unsigned char>(0xB0 | channel), 123, 0);
     }
 }
 
@@ -87,7 +87,7 @@ void checkSampleRates(Probe &probe) {
     for (const double rate : kSampleRates) {
         auto instance = subject.instance(rate, kLargestBlock);
         AudioBuffers buffers(*instance, kLargestBlock);
-        EventBlock events;
+        EventList events;
         probe.step("effMainsChanged(1) at " + rateText(rate));
         instance->resume();
         buffers.render(probe, *instance, 0, "a block of 0 frames at " + rateText(rate));
@@ -98,16 +98,17 @@ void checkSampleRates(Probe &probe) {
             for (std::int32_t done = 0; done < kStretch; done += block) {
                 events.clear();
                 if (done == 0) {
-                    events.add(0, 0x90, 60, 100);
-                    events.add(0, 0x90, 67, 80);
+                    events.addMidi(0, 0x90, 60, 100);
+                    events.addMidi(0, 0x90, 67, 80);
                 }
-                if (done <= kStretch / 2 && done + block > kStretch / 2) events.add(kStretch / 2 - done, 0x80, 67, 0);
+                if (done <= kStretch / 2 && done + block > kStretch / 2)
+                    events.addMidi(kStretch / 2 - done, 0x80, 67, 0);
                 if (events.size() > 0) sendEvents(probe, *instance, events);
                 buffers.render(probe, *instance, block, where);
                 loudest = std::max(loudest, buffers.peak());
             }
             events.clear();
-            events.add(0, 0x80, 60, 0);
+            events.addMidi(0, 0x80, 60, 0);
             sendEvents(probe, *instance, events);
         }
         probe.step("effMainsChanged(0) at " + rateText(rate));
@@ -128,10 +129,10 @@ void checkAutomation(Probe &probe) {
         return;
     }
     AudioBuffers buffers(*instance, 1024);
-    EventBlock events;
+    EventList events;
     std::mt19937 &random = probe.random();
     instance->resume();
-    events.add(0, 0x90, 64, 100);
+    events.addMidi(0, 0x90, 64, 100);
     sendEvents(probe, *instance, events);
     for (int block = 0; block < 200; ++block) {
         const std::int32_t changes = uniform(random, 1, 4);
@@ -191,7 +192,7 @@ void checkEvents(Probe &probe) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 1024);
     AudioBuffers buffers(*instance, 1024);
-    EventBlock events;
+    EventList events;
     std::mt19937 &random = probe.random();
     std::int64_t sent = 0;
     instance->resume();
@@ -218,7 +219,7 @@ void checkSuspendResume(Probe &probe) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, kLargestBlock);
     AudioBuffers buffers(*instance, kLargestBlock);
-    EventBlock events;
+    EventList events;
     for (int cycle = 0; cycle < 40; ++cycle) {
         // The rates a device switches between most; every rate has its own check.
         constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0};
@@ -233,7 +234,7 @@ void checkSuspendResume(Probe &probe) {
         probe.step("effMainsChanged(1) " + where);
         instance->resume();
         events.clear();
-        events.add(0, 0x90, static_cast<unsigned char>(48 + cycle), 100);
+        events.addMidi(0, 0x90, static_cast<unsigned char>(48 + cycle), 100);
         sendEvents(probe, *instance, events);
         for (int i = 0; i < 3; ++i) buffers.render(probe, *instance, std::min(block, 512), where);
         probe.step("effMainsChanged(0) " + where);

@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 // How long each opening of the editor is idled: enough for a first paint and a few timer ticks.
 constexpr auto kIdleTime = std::chrono::milliseconds(400);
 constexpr auto kIdleInterval = std::chrono::milliseconds(15);
+// How long the editor's own connection may take to remove its window after effEditClose.
+constexpr auto kLongestWindowRemoval = std::chrono::milliseconds(500);
 constexpr int kLargestEditor = 8192;
 
 // Renders on a thread of its own until stopped, remembering the first fault it meets. Its probe
@@ -46,12 +48,12 @@ private:
         if (fault_.empty()) fault_ = text;
     }
     void run(PluginInstance &instance) {
-        EventBlock events;
+        EventList events;
         try {
             for (long block = 0; !stopping_; ++block) {
                 events.clear();
-                if (block % 64 == 0) events.add(0, 0x90, 62, 90);
-                if (block % 64 == 32) events.add(17, 0x80, 62, 0);
+                if (block % 64 == 0) events.addMidi(0, 0x90, 62, 90);
+                if (block % 64 == 32) events.addMidi(17, 0x80, 62, 0);
                 if (events.size() > 0) sendEvents(probe_, instance, events);
                 buffers_.render(probe_, instance, 256, "while the editor was open");
                 blocks_ = block + 1;
@@ -115,6 +117,7 @@ void checkEditor(Probe &probe) {
                            " rectangle; an editor is between 1 and " + std::to_string(kLargestEditor) +
                            " pixels wide and high");
             }
+            probe.waitOfItsOwn(std::chrono::duration_cast<std::chrono::milliseconds>(kIdleTime).count());
             for (const auto end = Clock::now() + kIdleTime; Clock::now() < end;) {
                 probe.step("effEditIdle" + which);
                 instance->dispatch(vst2::effEditIdle);
@@ -131,7 +134,8 @@ void checkEditor(Probe &probe) {
         instance->dispatch(vst2::effEditClose);
         // The editor's own connection may take a moment to take its window away.
         int left = window->childCount();
-        for (const auto end = Clock::now() + std::chrono::milliseconds(500); left > 0 && Clock::now() < end;) {
+        if (left > 0) probe.waitOfItsOwn(kLongestWindowRemoval.count());
+        for (const auto end = Clock::now() + kLongestWindowRemoval; left > 0 && Clock::now() < end;) {
             window->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             left = window->childCount();

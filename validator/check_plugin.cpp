@@ -396,11 +396,16 @@ void checkOddArguments(Probe &probe) {
             probe.step("getParameter(" + std::to_string(index) + ")");
             const float now = instance->parameter(index);
             // What a plug-in makes of a value outside 0 to 1 is its own choice, but it must stay a number.
+            // Handing back the very NaN or infinity it was given is only pedantic: what matters is
+            // that the sound stays finite, which the render below checks.
             if (!std::isfinite(now)) {
                 char answer[32];
                 std::snprintf(answer, sizeof answer, "%g", static_cast<double>(now));
-                probe.fail("getParameter(" + std::to_string(index) + ") answered " + answer + " after setParameter(" +
-                           std::to_string(index) + ", " + shown + "); a parameter's value is never NaN or infinite");
+                const std::string fault = "getParameter(" + std::to_string(index) + ") answered " + answer +
+                                          " after setParameter(" + std::to_string(index) + ", " + shown +
+                                          "); a parameter's value is never NaN or infinite";
+                if (std::isfinite(value)) probe.fail(fault);
+                probe.pedantic(fault);
             }
         }
         instance->setParameter(index, before);

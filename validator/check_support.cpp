@@ -269,31 +269,9 @@ void AudioBuffers::render(Probe &probe, PluginInstance &instance, std::int32_t f
     }
 }
 
-void EventBlock::add(std::int32_t deltaFrames, unsigned char status, unsigned char data1, unsigned char data2) {
-    vst2::VstMidiEvent event{};
-    event.type = vst2::kVstMidiType;
-    event.byteSize = sizeof(vst2::VstMidiEvent);
-    event.deltaFrames = deltaFrames;
-    event.midiData[0] = status;
-    event.midiData[1] = data1;
-    event.midiData[2] = data2;
-    events_.push_back(event);
-}
-
-vst2::VstEvents *EventBlock::list() {
-    // Header (numEvents, reserved) and one pointer per event, in intptr-sized slots.
-    storage_.assign(2 + std::max<std::size_t>(events_.size(), 2), 0);
-    auto *list = reinterpret_cast<vst2::VstEvents *>(storage_.data());
-    list->numEvents = static_cast<std::int32_t>(events_.size());
-    auto *slots = reinterpret_cast<vst2::VstEvent **>(reinterpret_cast<char *>(storage_.data()) +
-                                                      offsetof(vst2::VstEvents, events));
-    for (std::size_t i = 0; i < events_.size(); ++i) slots[i] = reinterpret_cast<vst2::VstEvent *>(&events_[i]);
-    return list;
-}
-
-void sendEvents(Probe &probe, PluginInstance &instance, EventBlock &events) {
+void sendEvents(Probe &probe, PluginInstance &instance, EventList &events) {
     probe.step("effProcessEvents with " + std::to_string(events.size()) + " events");
-    instance.dispatch(vst2::effProcessEvents, 0, 0, events.list());
+    instance.dispatch(vst2::effProcessEvents, 0, 0, events.events());
 }
 
 }  // namespace quorvane::host::validator

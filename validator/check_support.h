@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/vst2/vst2.h"
+#include "hosting/vst2/event_list.h"
 #include "hosting/vst2/plugin_instance.h"
 #include "hosting/vst2/plugin_module.h"
 #include "validator/probe.h"
@@ -108,20 +109,7 @@ private:
     float peak_ = 0.0f;
 };
 
-// MIDI events for one block, as a VstEvents list.
-class EventBlock {
-public:
-    void clear() { events_.clear(); }
-    void add(std::int32_t deltaFrames, unsigned char status, unsigned char data1, unsigned char data2);
-    std::size_t size() const { return events_.size(); }
-    vst2::VstEvents *list();
-
-private:
-    std::vector<vst2::VstMidiEvent> events_;
-    std::vector<vst2::intptr> storage_;
-};
-
 // Sends `events` before the next render, as a host does.
-void sendEvents(Probe &probe, PluginInstance &instance, EventBlock &events);
+void sendEvents(Probe &probe, PluginInstance &instance, EventList &events);
 
 }  // namespace quorvane::host::validator

@@ -9,7 +9,8 @@ std::span<const Check> allChecks() {
         {"entry-point", "the entry point and the effect record: magic, counts, flags, process functions",
          checkEntryPoint},
         {"dispatcher", "every opcode with harmless arguments; effCanDo answers", checkDispatcher},
-        {"null-pointers", "every opcode that takes a pointer, given a null one", checkNullPointers},
+        // A host supplies every buffer an opcode writes to: a null one is a probe no host makes.
+        {"null-pointers", "every opcode that takes a pointer, given a null one", checkNullPointers, Level::Pedantic},
         {"odd-arguments", "indices past the ends, values outside 0 to 1, NaN, zero rates and sizes", checkOddArguments},
         {"text-lengths", "every text within the interface's length", checkTextLengths},
         {"sample-rates", "22050 to 192000 Hz in blocks of 1 to 4096 frames, every sample finite", checkSampleRates},

@@ -8,11 +8,17 @@
 
 namespace quorvane::host::validator {
 
+// Whether a failure says the plug-in breaks what hosts rely on (required), or only that it
+// does not withstand a probe no host makes (pedantic). The exit status follows the required
+// checks unless the run is strict.
+enum class Level { Required, Pedantic };
+
 struct Check {
     const char *name;
     // What it checks, in a few words, for the usage text.
     const char *summary;
     void (*run)(Probe &probe);
+    Level level = Level::Required;
 };
 
 std::span<const Check> allChecks();

@@ -7,6 +7,7 @@
 // `--channel` argument naming the pipe, and the child enters through `enterChild`.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,21 @@ struct ChildRun {
     int exitStatus = 0;
 };
 
+// A line "wait N" from the child says it spends N ms of its own next: the time limit, meant for
+// the plug-in's time, moves on by as much.
+inline constexpr std::string_view kWaitLine = "wait ";
+
 // Runs `body` in a child process (Linux) or runs this executable with `arguments` and the
-// channel argument (Windows), waiting at most `timeoutSeconds` before killing it.
+// channel argument (Windows), waiting at most `timeoutSeconds` (and the waits the child
+// announces) before killing it. The child is judged by its own end: whatever it started (a
+// helper process that inherited the channel) is ended with it, and nothing is left running.
 ChildRun runInChild(const ChildBody &body, const std::vector<std::string> &arguments, double timeoutSeconds);
+
+// "did not finish within 0.5 s": the limit as it was given, never rounded to 0.
+std::string timeoutMessage(double timeoutSeconds);
+
+// The deadline moved by the waits announced in `lines` from `from` on.
+std::chrono::steady_clock::duration announcedWaits(const std::vector<std::string> &lines, std::size_t from);
 
 // In a child started with `--channel CHANNEL`: prepares the process (crashes end it with their
 // code, no dialog; the plug-in's own output goes to stderr) and returns the writer to the parent.

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "validator/isolation.h"
 
@@ -64,6 +66,17 @@ void prepareChildProcess() {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) std::signal(signal, SIG_DFL);
 }
 
+// The group of the check running now: an interrupted validator ends it before it goes itself,
+// since a child in a group of its own no longer gets the terminal's signals.
+volatile sig_atomic_t runningGroup = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void endGroupAndDie(int signal) {
+    if (runningGroup != 0) kill(-static_cast<pid_t>(runningGroup), SIGKILL);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 void splitLines(std::string &pending, std::vector<std::string> &lines) {
     std::size_t start = 0;
     for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -92,44 +105,84 @@ ChildRun runInChild(const ChildBody &body, const std::vector<std::string> &, dou
         return run;
     }
     if (child == 0) {
+        // A group of its own, so that whatever the plug-in starts can be ended with the check.
+        setpgid(0, 0);
         close(channel[0]);
         prepareChildProcess();
         body(writerTo(channel[1]));
         // No static destructors and no atexit handlers of the plug-in: the check is over.
         _exit(EXIT_SUCCESS);
     }
+    // Set here too, so that the group exists before either side goes on.
+    setpgid(child, child);
     close(channel[1]);
+    runningGroup = child;
+    struct sigaction ending {};
+    ending.sa_handler = endGroupAndDie;
+    sigemptyset(&ending.sa_mask);
+    struct sigaction previous[std::size(kEndingSignals)];
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &ending, &previous[i]);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     std::string pending;
+    auto take = [&run, &pending, &deadline](const char *bytes, std::size_t count) {
+        const std::size_t before = run.lines.size();
+        pending.append(bytes, count);
+        splitLines(pending, run.lines);
+        deadline += announcedWaits(run.lines, before);
+    };
     bool timedOut = false;
+    bool pipeOpen = true;
+    char buffer[4096];
     for (;;) {
+        // The child's end decides, not the pipe's: a helper it forked may hold the pipe open.
+        // Once it has ended, the rest of its group goes and what it wrote is read to the end.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+            kill(-child, SIGKILL);
+            fcntl(channel[0], F_SETFL, O_NONBLOCK);
+            for (;;) {
+                const ssize_t got = read(channel[0], buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                take(buffer, static_cast<std::size_t>(got));
+            }
+            break;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
         }
+        // Short waits, to see the child's end while the pipe stays open or after it has closed.
+        const int slice = static_cast<int>(std::min<long long>(left.count(), 20));
+        if (!pipeOpen) {
+            poll(nullptr, 0, slice);
+            continue;
+        }
         pollfd wait{channel[0], POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        char buffer[4096];
+        if (poll(&wait, 1, slice) <= 0) continue;
         const ssize_t got = read(channel[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // every writer has gone: the child has ended
-        pending.append(buffer, static_cast<std::size_t>(got));
-        splitLines(pending, run.lines);
+        if (got <= 0) {
+            pipeOpen = false;
+            continue;
+        }
+        take(buffer, static_cast<std::size_t>(got));
     }
     close(channel[0]);
-    if (timedOut) kill(child, SIGKILL);
+    // The check's whole group goes: the child, when its time is up, and any helper it left.
+    kill(-child, SIGKILL);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &previous[i], nullptr);
+    runningGroup = 0;
     if (timedOut) {
         run.end = ChildRun::End::TimedOut;
-        run.how = "did not finish within " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
+        run.how = timeoutMessage(timeoutSeconds);
     } else if (WIFSIGNALED(status)) {
         run.end = ChildRun::End::Crashed;
         run.how = "crashed with " + signalName(WTERMSIG(status));

@@ -103,8 +103,10 @@ ChildRun runInChild(const ChildBody &, const std::vector<std::string> &arguments
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     std::fflush(nullptr);
-    const BOOL started =
-        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    // The child starts held, so that it is in its job before it can start anything: whatever it
+    // starts ends with the job.
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                        nullptr, &startup, &process);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
@@ -112,9 +114,20 @@ ChildRun runInChild(const ChildBody &, const std::vector<std::string> &arguments
         run.how = "could not start " + std::string(self, length) + " (error " + std::to_string(GetLastError()) + ")";
         return run;
     }
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        if (!AssignProcessToJobObject(job, process.hProcess)) {
+            CloseHandle(job);
+            job = nullptr;
+        }
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     std::string pending;
     bool timedOut = false;
     bool exited = false;
@@ -125,8 +138,10 @@ ChildRun runInChild(const ChildBody &, const std::vector<std::string> &arguments
             char buffer[4096];
             DWORD got = 0;
             if (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+                const std::size_t before = run.lines.size();
                 pending.append(buffer, got);
                 splitLines(pending, run.lines);
+                deadline += announcedWaits(run.lines, before);
             }
             continue;
         }
@@ -142,6 +157,8 @@ ChildRun runInChild(const ChildBody &, const std::vector<std::string> &arguments
     }
     if (timedOut) TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, INFINITE);
+    // Closing the job ends whatever the child left running.
+    if (job != nullptr) CloseHandle(job);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
@@ -149,7 +166,7 @@ ChildRun runInChild(const ChildBody &, const std::vector<std::string> &arguments
 
     if (timedOut) {
         run.end = ChildRun::End::TimedOut;
-        run.how = "did not finish within " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
+        run.how = timeoutMessage(timeoutSeconds);
     } else if (code >= 0xC0000000u || code == 0x80000003u) {
         run.end = ChildRun::End::Crashed;
         const std::string name = exceptionName(code);

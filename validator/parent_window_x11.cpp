@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "hosting/display_connection.h"
 #include "validator/parent_window.h"
 
 namespace quorvane::host::validator {
@@ -21,17 +22,9 @@ bool ParentWindow::displayAvailable() {
 }
 
 std::unique_ptr<ParentWindow> ParentWindow::open(int width, int height, std::string &why) {
-    const char *name = std::getenv("DISPLAY");
-    if (!displayAvailable()) {
-        why = "no X11 display (DISPLAY is not set)";
-        return nullptr;
-    }
     auto system = std::make_unique<System>();
-    system->display = XOpenDisplay(nullptr);
-    if (system->display == nullptr) {
-        why = std::string("cannot open the X11 display ") + name;
-        return nullptr;
-    }
+    system->display = openNamedDisplay(why);
+    if (system->display == nullptr) return nullptr;
     Display *display = system->display;
     const int screen = DefaultScreen(display);
     system->window =

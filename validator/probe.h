@@ -18,6 +18,8 @@ struct ValidateOptions {
     std::uint32_t seed = 1;
     // Slow third-party plug-ins take seconds for the longer checks; a hang takes forever.
     double timeoutSeconds = 30.0;
+    // Whether pedantic failures decide the exit status too.
+    bool strict = false;
 };
 
 // Thrown by `Probe::fail`; never crosses a call into the plug-in.
@@ -25,7 +27,8 @@ struct CheckFailed {};
 
 class Probe {
 public:
-    // Receives each message: its kind ("step", "rule", "skip", "note", "fail", "fatal") and its text.
+    // Receives each message: its kind ("step", "rule", "skip", "note", "pedantic", "fail",
+    // "fatal", "wait") and its text.
     using Sink = std::function<void(std::string_view kind, std::string_view text)>;
 
     Probe(Sink sink, const ValidateOptions &options)
@@ -44,6 +47,12 @@ public:
     void skip(std::string_view why) { sink_("skip", why); }
     // A fact worth showing beside a passing check.
     void note(std::string_view what) { sink_("note", what); }
+    // A fault that no host's use reaches, found inside a check of what hosts rely on: reported
+    // as a pedantic failure unless the check fails outright. The check goes on.
+    void pedantic(std::string_view reason) { sink_("pedantic", reason); }
+    // The check is about to spend `milliseconds` of its own (waiting between idles, say), which
+    // the timeout, meant for the plug-in's time, does not count.
+    void waitOfItsOwn(long milliseconds) { sink_("wait", std::to_string(milliseconds)); }
     [[noreturn]] void fail(std::string_view reason) {
         sink_("fail", reason);
         throw CheckFailed{};

@@ -1,5 +1,6 @@
 #include "validator/validate_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/option_parsing.h"
+#include "hosting/program_messages.h"
 #include "validator/checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
@@ -21,6 +24,7 @@ namespace {
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
+constexpr double kShortestTimeout = 0.1;
 constexpr double kLongestTimeout = 3600.0;
 
 struct Arguments {
@@ -41,60 +45,71 @@ std::span<const Check> checksFor(const std::string &pluginPath) {
     return allChecks();
 }
 
-const Check *findCheck(std::string_view name, std::span<const Check> checks) {
-    for (const Check &check : checks) {
+const Check *findCheck(std::string_view name, std::span<const Check> battery) {
+    for (const Check &check : battery) {
         if (name == check.name) return &check;
     }
     return nullptr;
 }
 
-bool parseNumber(const std::string &text, double low, double high, double &value) {
-    try {
-        std::size_t used = 0;
-        value = std::stod(text, &used);
-        return used == text.size() && value >= low && value <= high;
-    } catch (const std::exception &) {
-        return false;
+bool parseChecks(std::string_view names, std::span<const Check> battery, std::vector<const Check *> &checks,
+                 std::string &error) {
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t end = std::min(names.find(',', start), names.size());
+        const std::string_view name = names.substr(start, end - start);
+        const Check *check = findCheck(name, battery);
+        if (check == nullptr) {
+            error = "there is no check named " + quoted(name) + " for this plug-in's format (see --help)";
+            return false;
+        }
+        checks.push_back(check);
+        start = end + 1;
     }
+    return true;
 }
 
 bool parse(int argc, const char *const *argv, Arguments &arguments, std::string &error) {
     std::vector<std::string> positional;
-    std::vector<std::string> names;
+    // Which checks the names mean depends on the plug-in's format, known once PLUGIN is read.
+    std::vector<std::string> checkLists;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        auto value = [&]() { return std::string(argv[++i]); };
-        if (argument == "-h" || argument == "--help") {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            positional.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
             arguments.help = true;
-        } else if (argument == "--timeout" && hasValue) {
-            if (!parseNumber(value(), 0.1, kLongestTimeout, arguments.options.timeoutSeconds)) {
-                error = "--timeout takes a number of seconds from 0.1 to 3600";
-                return false;
-            }
-        } else if (argument == "--seed" && hasValue) {
-            double seed = 0;
-            if (!parseNumber(value(), 0, 4294967295.0, seed)) {
-                error = "--seed takes a whole number from 0 to 4294967295";
-                return false;
-            }
-            arguments.options.seed = static_cast<std::uint32_t>(seed);
-        } else if (argument == "--check" && hasValue) {
-            const std::string list = value();
-            for (std::size_t start = 0; start <= list.size();) {
-                const std::size_t end = std::min(list.find(',', start), list.size());
-                names.push_back(list.substr(start, end - start));
-                start = end + 1;
-            }
-        } else if (argument == "--child" && hasValue) {
-            arguments.childCheck = value();
-        } else if (argument == "--channel" && hasValue) {
-            arguments.channel = value();
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            error = "unknown option " + argument + " (or it lacks its value)";
-            return false;
+        } else if (argument == "--strict") {
+            arguments.options.strict = true;
         } else {
-            positional.push_back(argument);
+            std::string_view name;
+            std::string_view value;
+            if (!takeOptionValue(argument, {"--timeout", "--seed", "--check", "--child", "--channel"}, argc, argv, i,
+                                 name, value, error)) {
+                return false;
+            }
+            if (name == "--timeout") {
+                double &timeout = arguments.options.timeoutSeconds;
+                if (!parseNumber(value, timeout) || !(timeout >= kShortestTimeout && timeout <= kLongestTimeout)) {
+                    error = "--timeout takes a number of seconds from 0.1 to 3600";
+                    return false;
+                }
+            } else if (name == "--seed") {
+                if (!parseNumber(value, arguments.options.seed)) {
+                    error = "--seed takes a whole number from 0 to 4294967295";
+                    return false;
+                }
+            } else if (name == "--check") {
+                checkLists.emplace_back(value);
+            } else if (name == "--child") {
+                arguments.childCheck = value;
+            } else {
+                arguments.channel = value;
+            }
         }
     }
     if (arguments.help) return true;
@@ -108,26 +123,13 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
     }
     arguments.options.pluginPath = positional.front();
     const std::span<const Check> battery = checksFor(arguments.options.pluginPath);
-    for (const std::string &name : names) {
-        const Check *check = findCheck(name, battery);
-        if (check == nullptr) {
-            error = "there is no check named '" + name + "' for this plug-in's format (see --help)";
-            return false;
-        }
-        arguments.checks.push_back(check);
+    for (const std::string &list : checkLists) {
+        if (!parseChecks(list, battery, arguments.checks, error)) return false;
     }
     if (arguments.checks.empty()) {
         for (const Check &check : battery) arguments.checks.push_back(&check);
     }
     return true;
-}
-
-std::string oneLine(std::string_view text) {
-    std::string line(text);
-    for (char &c : line) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return line;
 }
 
 // In the child: runs the check and reports every message, then "done".
@@ -149,14 +151,19 @@ struct Verdict {
     std::string text;
     // Nothing else can be checked: the plug-in does not load, or its record is unusable.
     bool final = false;
+    // A failure that no host's use reaches: printed as such, and deciding the exit status only
+    // in a strict run.
+    bool pedantic = false;
 };
 
 // What the child's lines and its end say about the check.
-Verdict judge(const ChildRun &run) {
+Verdict judge(const Check &check, const ChildRun &run) {
+    const bool pedanticCheck = check.level == Level::Pedantic;
     std::string step = "the check";
     std::string rule;
     std::string notes;
     std::optional<std::string> failure;
+    std::optional<std::string> pedanticFault;
     bool fatal = false;
     std::optional<std::string> skip;
     bool done = false;
@@ -167,6 +174,7 @@ Verdict judge(const ChildRun &run) {
         if (kind == "step") step = text;
         if (kind == "rule") rule = text;
         if (kind == "note") notes += (notes.empty() ? "" : "; ") + text;
+        if (kind == "pedantic" && !pedanticFault) pedanticFault = text;
         if ((kind == "fail" || kind == "fatal") && !failure) {
             failure = text;
             fatal = kind == "fatal";
@@ -175,21 +183,21 @@ Verdict judge(const ChildRun &run) {
         if (kind == "done") done = true;
     }
     const std::string because = rule.empty() ? "" : "; " + rule;
-    if (failure) return {Verdict::Kind::Fail, *failure, fatal};
+    if (failure) return {Verdict::Kind::Fail, *failure, fatal, pedanticCheck && !fatal};
     switch (run.end) {
     case ChildRun::End::NotStarted:
         return {Verdict::Kind::Fail, run.how};
     case ChildRun::End::Crashed:
-        return {Verdict::Kind::Fail, step + " " + run.how + because};
     case ChildRun::End::TimedOut:
-        return {Verdict::Kind::Fail, step + " " + run.how + because};
+        return {Verdict::Kind::Fail, step + " " + run.how + because, false, pedanticCheck};
     case ChildRun::End::Finished:
         break;
     }
     if (!done) {
-        return {Verdict::Kind::Fail,
-                "the plug-in ended the process during " + step + " (it " + run.how + ")" + because};
+        return {Verdict::Kind::Fail, "the plug-in ended the process during " + step + " (it " + run.how + ")" + because,
+                false, pedanticCheck};
     }
+    if (pedanticFault) return {Verdict::Kind::Fail, *pedanticFault, false, true};
     if (skip) return {Verdict::Kind::Skip, *skip};
     return {Verdict::Kind::Pass, notes};
 }
@@ -216,17 +224,19 @@ int runChild(const Arguments &arguments) {
 
 std::string validateUsageText() {
     std::string text =
-        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] PLUGIN\n"
+        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
         "\n"
         "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
-        "'N passed, N failed'. It exits with 1 when a check fails. --timeout (default 30) limits\n"
-        "each check; --seed (default 1) picks the random automation and events. The checks:\n";
+        "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
+        "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
+        "--strict when any check fails. --timeout (default 30) limits the plug-in's time in each\n"
+        "check; --seed (default 1) picks the random automation and events. The checks:\n";
     auto list = [&text](std::span<const Check> checks) {
         for (const Check &check : checks) {
             std::string name = check.name;
             name.resize(16, ' ');
-            text += "  " + name + check.summary + "\n";
+            text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
         }
     };
     list(allChecks());
@@ -241,7 +251,7 @@ int runValidate(int argc, const char *const *argv) {
     Arguments arguments;
     std::string error;
     if (!parse(argc, argv, arguments, error)) {
-        std::fprintf(stderr, "quorvane-host: %s\n", error.c_str());
+        printMessage("quorvane-host", error);
         return kUsageError;
     }
     if (arguments.help) {
@@ -255,23 +265,24 @@ int runValidate(int argc, const char *const *argv) {
     std::fflush(stdout);
     int passed = 0;
     int failed = 0;
+    int failedPedantic = 0;
     int skipped = 0;
     for (const Check *check : arguments.checks) {
         const auto start = std::chrono::steady_clock::now();
         const ChildRun run =
             runInChild([check, &options](const LineWriter &writer) { runCheckHere(*check, options, writer); },
                        childArguments(*check, options), options.timeoutSeconds);
-        const Verdict verdict = judge(run);
+        const Verdict verdict = judge(*check, run);
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         const char *label = verdict.kind == Verdict::Kind::Pass   ? "PASS"
                             : verdict.kind == Verdict::Kind::Fail ? "FAIL"
                                                                   : "SKIP";
-        std::printf("%s %s (%lld ms)%s%s\n", label, check->name, static_cast<long long>(elapsed.count()),
-                    verdict.text.empty() ? "" : ": ", verdict.text.c_str());
+        std::printf("%s %s (%lld ms%s)%s%s\n", label, check->name, static_cast<long long>(elapsed.count()),
+                    verdict.pedantic ? ", pedantic" : "", verdict.text.empty() ? "" : ": ", verdict.text.c_str());
         std::fflush(stdout);
         if (verdict.kind == Verdict::Kind::Pass) ++passed;
-        if (verdict.kind == Verdict::Kind::Fail) ++failed;
+        if (verdict.kind == Verdict::Kind::Fail) ++(verdict.pedantic ? failedPedantic : failed);
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
         const bool crashedLoading =
@@ -282,9 +293,11 @@ int runValidate(int argc, const char *const *argv) {
         }
     }
     std::printf("%d passed, %d failed", passed, failed);
+    if (failedPedantic > 0) std::printf(", %d pedantic failure%s", failedPedantic, failedPedantic == 1 ? "" : "s");
     if (skipped > 0) std::printf(", %d skipped", skipped);
     std::printf("\n");
-    return failed == 0 ? kAllPassed : kSomeFailed;
+    const bool anyFailed = failed > 0 || (options.strict && failedPedantic > 0);
+    return anyFailed ? kSomeFailed : kAllPassed;
 }
 
 }  // namespace quorvane::host::validator

@@ -188,8 +188,11 @@ private:
 }  // namespace
 
 bool looksLikeLv2(const std::string &path) {
+    // A bundle is a directory with a manifest; any other file or directory is some other format's.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return true;
+    if (std::filesystem::is_directory(path, ignored)) {
+        return std::filesystem::is_regular_file(std::filesystem::path(path) / "manifest.ttl", ignored);
+    }
     if (std::filesystem::exists(path, ignored)) return false;
     const auto colon = path.find(':');
     return colon != std::string::npos && colon > 1 && path.find('/') != 0;

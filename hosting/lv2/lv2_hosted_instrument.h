@@ -16,7 +16,8 @@
 
 namespace quorvane::host {
 
-// Whether `path` names an LV2 plug-in: a bundle directory, or a URI that is no file.
+// Whether `path` names an LV2 plug-in: a bundle (a directory holding a manifest.ttl), or a URI
+// that is no file.
 bool looksLikeLv2(const std::string &path);
 
 std::unique_ptr<HostedInstrument> openLv2Instrument(const std::string &path, const std::string &id,

@@ -21,6 +21,10 @@ public:
     // One channel message of one to three bytes (extra bytes are dropped), `deltaFrames` after
     // the start of the block.
     void addMidi(std::int32_t deltaFrames, const unsigned char *bytes, std::size_t size);
+    void addMidi(std::int32_t deltaFrames, unsigned char status, unsigned char data1, unsigned char data2) {
+        const unsigned char bytes[] = {status, data1, data2};
+        addMidi(deltaFrames, bytes, sizeof bytes);
+    }
     std::size_t size() const { return midi_.size(); }
     bool empty() const { return midi_.empty(); }
 

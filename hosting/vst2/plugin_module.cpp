@@ -77,8 +77,13 @@ PluginModule::~PluginModule() {
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string &path, std::string &error) {
     std::error_code status;
-    if (!std::filesystem::is_regular_file(path, status)) {
-        error = "cannot load " + path + ": no such file";
+    const std::filesystem::file_status file = std::filesystem::status(path, status);
+    if (file.type() == std::filesystem::file_type::directory) {
+        error = "cannot load " + path + ": a directory, not a VST 2 module file";
+        return nullptr;
+    }
+    if (file.type() != std::filesystem::file_type::regular) {
+        error = "cannot load " + path + (std::filesystem::exists(file) ? ": not a regular file" : ": no such file");
         return nullptr;
     }
     void *handle = openLibrary(path, error);

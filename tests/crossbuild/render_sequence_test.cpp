@@ -15,6 +15,7 @@
 #include "engine/parameters.h"
 #include "hosting/vst2/plugin_module.h"
 #include "tests/crossbuild/performances.h"
+#include "tests/support/host_path.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
@@ -32,14 +33,6 @@ std::vector<float> renderSequence() {
         samples.insert(samples.end(), block.begin(), block.end());
     }
     return samples;
-}
-
-std::string hostPath(std::string path) {
-#if defined(_WIN32)
-    // Under Wine, a Unix path lives on drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    return path;
 }
 
 TEST(CrossBuild, RendersTheSameSamplesAsTheLinuxBuild) {

@@ -30,6 +30,7 @@
 #include "tests/editor/editor_script.h"
 #include "tests/editor/expected_frame.h"
 #include "tests/support/hosted_effect.h"
+#include "tests/support/pad_expectations.h"
 
 namespace quorvane::testing {
 namespace {
@@ -119,24 +120,6 @@ private:
     Display *x_;
 };
 
-// A held pad keeps the loudness target through a block; a free one lets it decay at once.
-bool padHolds(const HostedEffect &effect) {
-    effect.setParameter(kAmpDcy, 1.0f);
-    const float before = effect.getParameter(kAmpTarg);
-    effect.render(16);
-    const bool held = effect.getParameter(kAmpTarg) == before;
-    effect.setParameter(kAmpTarg, before);
-    effect.setParameter(kAmpDcy, 0.5f);
-    return held;
-}
-
-float padLoudness(int x) {
-    return static_cast<float>((x - 12) / 274.0);
-}
-float padPitch(int y) {
-    return static_cast<float>((y - 11) / 300.0);
-}
-
 class EditorOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,13 +163,13 @@ TEST_F(EditorOnScreen, APadDragPlaysAndHoldsThroughTheCaptureUntilReleasedOutsid
     dragged.parameters[kAmpTarg] = padLoudness(200);
     dragged.parameters[kFrqTarg] = padPitch(250);
     EXPECT_TRUE(framesEqual(frame.readEditor(), expectedFrame(dragged)));
-    EXPECT_TRUE(padHolds(effect));
+    EXPECT_TRUE(padHolds(effect.record()));
 
     pointer.moveTo(350, 420);  // out of the window: the targets stay, the voice stays held
     EXPECT_EQ(effect.getParameter(kAmpTarg), padLoudness(200));
-    EXPECT_TRUE(padHolds(effect));
+    EXPECT_TRUE(padHolds(effect.record()));
     pointer.release();
-    EXPECT_FALSE(padHolds(effect)) << "the release outside the window must end the hold";
+    EXPECT_FALSE(padHolds(effect.record())) << "the release outside the window must end the hold";
     EXPECT_TRUE(CallRecorder::instance().callsWith(vst2::audioMasterAutomate).empty()) << "the pad is not automation";
 
     // Free again, the loudness target decays from the next block on.

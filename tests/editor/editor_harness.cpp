@@ -41,10 +41,9 @@ constexpr WPARAM kLeftButton = 0x0001;
 }
 
 EditorHarness::EditorHarness(const std::string &modulePath) {
-    CallRecorder::instance().reset();
 #if defined(_WIN32)
     if (modulePath.empty()) {
-        effect_ = quorvaneModule().entry()(&CallRecorder::callback);
+        effect_ = createRecorded(quorvaneModule());
         return;
     }
     std::string error;
@@ -53,8 +52,9 @@ EditorHarness::EditorHarness(const std::string &modulePath) {
         ADD_FAILURE() << error;
         return;
     }
-    effect_ = ownModule_->entry()(&CallRecorder::callback);
+    effect_ = createRecorded(*ownModule_);
 #else
+    CallRecorder::instance().reset();
     (void)modulePath;
     effect_ = (new SynthEffect(&CallRecorder::callback))->getAeffect();
 #endif

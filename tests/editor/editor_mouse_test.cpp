@@ -6,27 +6,10 @@
 #include "core/parameter_table.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
+#include "tests/support/pad_expectations.h"
 
 namespace quorvane::testing {
 namespace {
-
-// A held pad keeps the loudness target through a block; a free one lets it decay at once.
-bool padHolds(const EditorHarness &editor) {
-    editor.setParameter(kAmpDcy, 1.0f);
-    const float before = editor.parameter(kAmpTarg);
-    render(editor.record(), 16);
-    const bool held = editor.parameter(kAmpTarg) == before;
-    editor.setParameter(kAmpTarg, before);
-    editor.setParameter(kAmpDcy, 0.5f);
-    return held;
-}
-
-float padLoudness(int x) {
-    return static_cast<float>((x - 12) / 274.0);
-}
-float padPitch(int y) {
-    return static_cast<float>((y - 11) / 300.0);
-}
 
 struct PadPress {
     int x, y;
@@ -43,10 +26,10 @@ TEST_P(PadPresses, SetBothTargetsAndHoldOnlyInsideThePadFace) {
     editor.press(press.x, press.y);
     EXPECT_EQ(editor.parameter(kAmpTarg), press.inside ? padLoudness(press.x) : 0.5f);
     EXPECT_EQ(editor.parameter(kFrqTarg), press.inside ? padPitch(press.y) : 0.5f);
-    EXPECT_EQ(padHolds(editor), press.inside);
+    EXPECT_EQ(padHolds(editor.record()), press.inside);
     EXPECT_TRUE(CallRecorder::instance().callsWith(vst2::audioMasterAutomate).empty()) << "the pad is not automation";
     editor.release(press.x, press.y);
-    EXPECT_FALSE(padHolds(editor));
+    EXPECT_FALSE(padHolds(editor.record()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, PadPresses,
@@ -62,12 +45,12 @@ TEST(PadDrag, FollowsThePointerOnlyWhileInsideThePad) {
     editor.move(-20, 500);  // captured: the move still arrives, from outside the window
     EXPECT_EQ(editor.parameter(kAmpTarg), padLoudness(100));
     EXPECT_EQ(editor.parameter(kFrqTarg), padPitch(100));
-    EXPECT_TRUE(padHolds(editor));
+    EXPECT_TRUE(padHolds(editor.record()));
     editor.move(200, 250);
     EXPECT_EQ(editor.parameter(kAmpTarg), padLoudness(200));
     EXPECT_EQ(editor.parameter(kFrqTarg), padPitch(250));
     editor.release(-20, 500);
-    EXPECT_FALSE(padHolds(editor));
+    EXPECT_FALSE(padHolds(editor.record()));
     EXPECT_EQ(GetCapture(), nullptr);
 }
 

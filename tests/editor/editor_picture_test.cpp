@@ -15,6 +15,7 @@
 #include "hosting/vst2/event_list.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/editor_scene.h"
+#include "tests/support/host_path.h"
 
 namespace quorvane::testing {
 namespace {
@@ -52,14 +53,6 @@ Frame sceneOnThisBuild() {
     Frame frame = editor.readWindow();
     editor.close();
     return frame;
-}
-
-std::string hostPath(std::string path) {
-#if defined(_WIN32)
-    // Under Wine, a Unix path lives on drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    return path;
 }
 
 TEST(EditorPicture, EqualsTheLinuxBuildsPictureOfTheSameScene) {

@@ -6,15 +6,10 @@
 
 #include "editor/editor_layout.h"
 #include "tests/editor/editor_script.h"
+#include "tests/support/host_path.h"
 
 namespace quorvane::testing {
 namespace {
-
-std::string hostPath(std::string path) {
-    // Under Wine, a Unix path lives on drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    return path;
-}
 
 TEST(CrossPlatformScript, ShowsThePixelsTheLinuxEditorShowed) {
     const char *reference = std::getenv("QUORVANE_REFERENCE_SCRIPT");

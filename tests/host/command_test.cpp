@@ -214,7 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ParamOutOfRange", goodWith({"--param", "FrqTarg=1.5"}), 2, "--param must be NAME_OR_INDEX=VALUE"},
         FailureCase{"ParamUnknownName", goodWith({"--param", "Volume=0.5"}), 2,
                     "the plug-in has no parameter 'Volume'"},
-        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2, "the plug-in has no parameter '7'"}),
+        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2, "the plug-in has no parameter '7'"},
+        FailureCase{"ValidateSeedFractional",
+                    {"validate", "--seed", "1.5", "{quorvane}"},
+                    2,
+                    "--seed takes a whole number from 0 to 4294967295\n"},
+        FailureCase{"ValidateSeedNegative",
+                    {"validate", "--seed=-1", "{quorvane}"},
+                    2,
+                    "--seed takes a whole number from 0 to 4294967295\n"},
+        FailureCase{"ValidateTimeoutNotANumber",
+                    {"validate", "--timeout=soon", "{quorvane}"},
+                    2,
+                    "--timeout takes a number of seconds from "},
+        FailureCase{"ValidateUnknownOption", {"validate", "--fast", "{quorvane}"}, 2, "unknown option '--fast'"},
+        FailureCase{"ValidateCheckWithoutValue", {"validate", "{quorvane}", "--check"}, 2, "--check needs a value"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 // Whatever the point where a file is cut off, the reader refuses it cleanly.

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/parameters.h"
 #include "hosting/vst2/event_list.h"
+#include "tests/support/pad_expectations.h"
 
 namespace quorvane::testing {
 
@@ -46,10 +48,12 @@ const host::PluginModule &quorvaneModule() {
     return *module;
 }
 
-HostedEffect::HostedEffect(vst2::intptr versionAnswer) {
+vst2::AEffect *createRecorded(const host::PluginModule &module, vst2::intptr versionAnswer) {
     CallRecorder::instance().reset(versionAnswer);
-    effect_ = quorvaneModule().entry()(&CallRecorder::callback);
+    return module.entry()(&CallRecorder::callback);
 }
+
+HostedEffect::HostedEffect(vst2::intptr versionAnswer) : effect_(createRecorded(quorvaneModule(), versionAnswer)) {}
 
 HostedEffect::~HostedEffect() {
     if (effect_ != nullptr) close();
@@ -82,6 +86,16 @@ std::vector<float> render(vst2::AEffect *effect, std::int32_t frames) {
     effect->processReplacing(effect, nullptr, outputs, frames);
     EXPECT_EQ(left, right) << "the two output channels differ";
     return left;
+}
+
+bool padHolds(vst2::AEffect *effect) {
+    effect->setParameter(effect, kAmpDcy, 1.0f);
+    const float before = effect->getParameter(effect, kAmpTarg);
+    render(effect, 16);
+    const bool held = effect->getParameter(effect, kAmpTarg) == before;
+    effect->setParameter(effect, kAmpTarg, before);
+    effect->setParameter(effect, kAmpDcy, 0.5f);
+    return held;
 }
 
 void sendMidi(vst2::AEffect *effect, const MidiMessages &messages) {

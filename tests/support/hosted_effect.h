@@ -52,6 +52,10 @@ std::vector<float> render(vst2::AEffect *effect, std::int32_t frames);
 // The module, loaded once per test executable.
 const host::PluginModule &quorvaneModule();
 
+// Resets the recorder and creates a plug-in through the module's entry point with the recording
+// callback, as a host creates one.
+vst2::AEffect *createRecorded(const host::PluginModule &module, vst2::intptr versionAnswer = 2400);
+
 class HostedEffect {
 public:
     explicit HostedEffect(vst2::intptr versionAnswer = 2400);

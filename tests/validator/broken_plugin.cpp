@@ -6,6 +6,10 @@
 //   BROKEN_HANG_ON_OPCODE=N   opcode N never returns
 //   BROKEN_NO_REPLACING       says it can replace but has no processReplacing
 //   BROKEN_SHARED_STATE       keeps its parameters in one place for every instance
+//   BROKEN_KEEPS_ANY_VALUE    keeps a parameter's value as given, NaN included (its sound stays finite)
+//   BROKEN_NULL_LABEL         writes effGetParamLabel's text through the pointer unchecked
+//   BROKEN_FORKS_HELPER       forks a helper process on effOpen that never ends by itself; it
+//                             writes its process id to the file QUORVANE_HELPER_PIDS names
 //
 // Two inputs are mixed into two outputs at the level of parameter 0, with a sine for the last
 // note played on top.
@@ -14,6 +18,12 @@
 #include <cstring>
 #include <new>
 #include <thread>
+
+#if defined(BROKEN_FORKS_HELPER)
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
 
 #include "formats/vst2/vst2.h"
 
@@ -74,6 +84,23 @@ void handleEvents(Plugin *plugin, const vst2::VstEvents *list) {
     }
 }
 
+#if defined(BROKEN_FORKS_HELPER)
+// The helper keeps every descriptor it inherited, the host's pipes among them, but leaves the
+// standard ones, so that only the host's own pipes stay open.
+void forkHelper() {
+    const pid_t helper = fork();
+    if (helper != 0) return;
+    if (const char *path = std::getenv("QUORVANE_HELPER_PIDS"); path != nullptr) {
+        if (std::FILE *file = std::fopen(path, "a"); file != nullptr) {
+            std::fprintf(file, "%d\n", static_cast<int>(getpid()));
+            std::fclose(file);
+        }
+    }
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    for (;;) pause();
+}
+#endif
+
 [[maybe_unused]] void misbehave(std::int32_t opcode) {
 #if defined(BROKEN_CRASH_ON_OPCODE)
     if (opcode == BROKEN_CRASH_ON_OPCODE) {
@@ -94,6 +121,11 @@ vst2::intptr VST_CALLBACK dispatch(vst2::AEffect *effect, std::int32_t opcode, s
     Plugin *plugin = pluginOf(effect);
     misbehave(opcode);
     switch (opcode) {
+#if defined(BROKEN_FORKS_HELPER)
+    case vst2::effOpen:
+        forkHelper();
+        return 0;
+#endif
     case vst2::effClose:
         delete plugin;
         return 1;
@@ -113,7 +145,11 @@ vst2::intptr VST_CALLBACK dispatch(vst2::AEffect *effect, std::int32_t opcode, s
 #endif
         return 0;
     case vst2::effGetParamLabel:
+#if defined(BROKEN_NULL_LABEL)
+        if (isParameter(index)) std::strcpy(static_cast<char *>(ptr), index == 0 ? "dB" : "%");
+#else
         if (isParameter(index)) copyText(ptr, index == 0 ? "dB" : "%", vst2::kParameterTextLength);
+#endif
         return 0;
     case vst2::effGetParamDisplay:
         if (isParameter(index) && ptr != nullptr) {
@@ -164,7 +200,8 @@ vst2::intptr VST_CALLBACK dispatch(vst2::AEffect *effect, std::int32_t opcode, s
 
 void VST_CALLBACK processReplacing(vst2::AEffect *effect, float **inputs, float **outputs, std::int32_t frames) {
     Plugin *plugin = pluginOf(effect);
-    const double level = parametersOf(plugin)[0];
+    const double given = parametersOf(plugin)[0];
+    const double level = given >= 0.0 && given <= 1.0 ? given : 0.0;
     const double step = 2.0 * 3.14159265358979323846 * plugin->frequency / plugin->sampleRate;
     for (std::int32_t i = 0; i < frames; ++i) {
         const double tone = plugin->frequency > 0.0 ? 0.25 * std::sin(plugin->phase) : 0.0;
@@ -196,8 +233,12 @@ void VST_CALLBACK processAccumulating(vst2::AEffect *effect, float **inputs, flo
 
 void VST_CALLBACK setParameter(vst2::AEffect *effect, std::int32_t index, float value) {
     if (!isParameter(index)) return;
+#if defined(BROKEN_KEEPS_ANY_VALUE)
+    parametersOf(pluginOf(effect))[index] = value;
+#else
     // Out-of-range and non-numbers are held to 0..1 (NaN becomes 0).
     parametersOf(pluginOf(effect))[index] = value > 1.0f ? 1.0f : value >= 0.0f ? value : 0.0f;
+#endif
 }
 
 float VST_CALLBACK getParameter(vst2::AEffect *effect, std::int32_t index) {

@@ -100,10 +100,6 @@ void Lv2Plugin::applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t 
     }
 }
 
-void Lv2Plugin::renderPart(std::uint32_t start, std::uint32_t count) {
-    instrument_.render(left_ + start, right_ + start, static_cast<std::int32_t>(count), OutputMode::Replace);
-}
-
 void Lv2Plugin::publishOutputs() {
     const VoiceState &voice = instrument_.voice();
     const float values[] = {voice.freqPos.load(std::memory_order_relaxed), voice.ampPos.load(std::memory_order_relaxed),
@@ -113,41 +109,34 @@ void Lv2Plugin::publishOutputs() {
     }
 }
 
-// MIDI goes to the instrument's notes on its frame. A pad message changes the targets and the
-// hold between two samples, so the block is rendered in two parts there: the instrument renders
-// any partition of a block into the same samples.
+// Every event acts on its frame, in the sequence's order: the block is rendered up to it, then
+// MIDI plays and a pad message moves the targets and the hold, as between two samples.
 void Lv2Plugin::run(std::uint32_t sampleFrames) {
     applyControlChanges();
     // Without both buffers nothing can be rendered: the block has no samples, and its events act
     // at once, as at a block's only moment, its start.
-    const std::uint32_t frames = left_ != nullptr && right_ != nullptr ? sampleFrames : 0;
-    const std::uint32_t lastFrame = frames > 0 ? frames - 1 : 0;
-    std::uint32_t start = 0;
+    const auto frames = left_ != nullptr && right_ != nullptr ? static_cast<std::int32_t>(sampleFrames) : 0;
+    instrument_.beginBlock(left_, right_, frames < 0 ? 0 : frames, OutputMode::Replace);
     if (events_ != nullptr && events_->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
         LV2_ATOM_SEQUENCE_FOREACH(events_, event) {
-            // An event at or past the block's end sounds just before its last sample; one out of
-            // order sounds where the block has got to.
-            const std::int64_t time = event->time.frames;
-            const std::uint32_t frame =
-                time <= 0 ? 0 : (time > lastFrame ? lastFrame : static_cast<std::uint32_t>(time));
             const LV2_Atom &body = event->body;
-            if (body.type == urids_.midiEvent && body.size > 0) {
-                const std::uint32_t at = frame > start ? frame - start : 0;
-                instrument_.addMidi(static_cast<std::int32_t>(at),
-                                    static_cast<const unsigned char *>(LV2_ATOM_BODY_CONST(&body)), body.size);
-            } else if ((body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
-                       body.size >= sizeof(LV2_Atom_Object_Body)) {
-                const auto &object = *reinterpret_cast<const LV2_Atom_Object *>(&body);
-                if (object.body.otype != urids_.padMessage) continue;
-                if (frame > start) {
-                    renderPart(start, frame - start);
-                    start = frame;
-                }
-                applyPadMessage(object.body, body.size);
+            const bool midi = body.type == urids_.midiEvent && body.size > 0;
+            const bool object = (body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
+                                body.size >= sizeof(LV2_Atom_Object_Body) &&
+                                reinterpret_cast<const LV2_Atom_Object *>(&body)->body.otype == urids_.padMessage;
+            if (!midi && !object) continue;
+            // The instrument's frame rules: past the block's end means its last frame, before
+            // what is rendered means now.
+            const std::int64_t time = event->time.frames;
+            instrument_.renderUntil(time <= 0 ? 0 : (time >= frames ? frames : static_cast<std::int32_t>(time)));
+            if (midi) {
+                instrument_.playMidi(static_cast<const unsigned char *>(LV2_ATOM_BODY_CONST(&body)), body.size);
+            } else {
+                applyPadMessage(reinterpret_cast<const LV2_Atom_Object *>(&body)->body, body.size);
             }
         }
     }
-    if (frames > start || frames == 0) renderPart(start, frames - start);
+    instrument_.endBlock();
     publishOutputs();
 }
 

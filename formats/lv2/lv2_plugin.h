@@ -58,7 +58,6 @@ public:
 private:
     void applyControlChanges();
     void applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t size);
-    void renderPart(std::uint32_t start, std::uint32_t count);
     void publishOutputs();
 
     Urids urids_;

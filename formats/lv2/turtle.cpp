@@ -77,7 +77,7 @@ std::string pluginTurtle() {
         << "    lv2:minorVersion " << identity::kVersion.minor << " ;\n"
         << "    lv2:microVersion " << identity::kVersion.patch << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable, opts:options ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
         << "    lv2:extensionData state:interface, opts:interface ;\n"
         << "    opts:supportedOption param:sampleRate ;\n"
         << "    ui:ui " << uri(kEditorUri) << " ;\n"

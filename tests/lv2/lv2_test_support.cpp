@@ -10,18 +10,14 @@
 namespace quorvane::testing {
 namespace {
 
-// Each binary the tests load stays loaded until the process ends, however often lilv opens and
-// closes it. A module that carries its own C++ runtime allocates that runtime's exception pool
-// when loaded; unloaded, the pool is unreachable, and the sanitized build's leak checker would
-// report it at exit as if the plug-in had leaked it.
+// The third-party binaries the tests load stay loaded until the process ends, however often lilv
+// opens and closes them: what their runtimes allocate when loaded is theirs to give back, and the
+// sanitized build's leak checker would report it at exit as our leak.
 class KeepBinariesLoaded : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (const std::string &path :
-             {bundleDirectory() + "/" + std::string(lv2::kPluginBinary),
-              bundleDirectory() + "/" + std::string(lv2::kEditorBinary),
-              std::string("/usr/lib/lv2/Kars.lv2/Kars_dsp.so"), std::string("/usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so")}) {
-            dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        for (const char *path : {"/usr/lib/lv2/Kars.lv2/Kars_dsp.so", "/usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so"}) {
+            dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         }
     }
 };

@@ -1,5 +1,6 @@
 // The LV2 build as hosts see it: its description through lilv, its renders against the VST 2
 // build's, its state, the editor's pad messages, and every odd thing a host may do to it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -432,6 +433,25 @@ TEST(Lv2Bundle, IsFoundByItsUriWhereHostsLook) {
     auto missing = host::openInstrument("urn:quorvane:lv2:no-such-plug-in", {}, {44100.0, 512}, error);
     EXPECT_EQ(missing, nullptr);
     EXPECT_NE(error.find("no LV2 plug-in"), std::string::npos) << error;
+}
+
+// A host that loads the binary for each instance and unloads it after (lilv does) loses nothing.
+TEST(Lv2Lifecycle, LoadingAndUnloadingTheBinaryAgainAndAgainLosesNothing) {
+    const std::string binary = bundleDirectory() + "/" + std::string(lv2::kPluginBinary);
+    auto cycle = [&binary] {
+        void *module = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        dlclose(module);
+    };
+    if (void *loaded = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "an earlier test of this process keeps the binary loaded";
+    }
+    for (int i = 0; i < 3; ++i) cycle();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 50; ++i) cycle();
+    // Each load of a runtime that keeps its buffer would lose some 70 KiB.
+    EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
 }
 
 TEST(Lv2ThirdParty, KarsAndNekobiPlayThroughOurHost) {

@@ -173,6 +173,24 @@ TEST(KnobDrag, PassingOverThePadLeavesTheTargetsAlone) {
     EXPECT_NE(editor.parameter(kFrqRate), 0.5f);
 }
 
+// VST 2 hosts hear a drag as its automation alone: no begin or end of an edit, nothing else.
+TEST(KnobDrag, FromPressToReleaseTheHostHearsOnlyTheSteps) {
+    EditorHarness editor;
+    editor.open();
+    CallRecorder::instance().reset();
+    editor.press(220, 370);
+    editor.move(220, 360);
+    editor.move(220, 365);
+    editor.release(220, 365);
+    editor.idle();
+    const std::vector<HostCall> calls = CallRecorder::instance().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const HostCall &call : calls) {
+        EXPECT_EQ(call.opcode, vst2::audioMasterAutomate);
+        EXPECT_EQ(call.index, kFrqRate);
+    }
+}
+
 TEST(KnobDrag, TheDraggedKnobShowsInTheHighlightUntilReleased) {
     EditorHarness editor;
     editor.open();

@@ -109,11 +109,6 @@ vst2::ERect *editorRect(PluginInstance &instance) {
 Vst2Instrument::Vst2Instrument(std::unique_ptr<PluginModule> module, std::unique_ptr<PluginInstance> instance)
     : module_(std::move(module)), owned_(std::move(instance)), instance_(owned_.get()) {}
 
-Vst2Instrument::~Vst2Instrument() {
-    owned_.reset();
-    module_.reset();
-}
-
 std::vector<IdentityRow> Vst2Instrument::identityRows() {
     const PluginIdentity &id = instance_->identity();
     return {

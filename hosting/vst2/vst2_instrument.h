@@ -16,9 +16,8 @@ class Vst2Instrument final : public HostedInstrument {
 public:
     // Drives `instance`, which the caller keeps alive and owns.
     explicit Vst2Instrument(PluginInstance &instance) : instance_(&instance) {}
-    // Owns both; the instance goes before its module.
+    // Owns both.
     Vst2Instrument(std::unique_ptr<PluginModule> module, std::unique_ptr<PluginInstance> instance);
-    ~Vst2Instrument() override;
 
     PluginInstance &instance() const { return *instance_; }
 
@@ -46,6 +45,7 @@ public:
     void closeEditor() override;
 
 private:
+    // Declared in this order so that the instance is closed before its module is unloaded.
     std::unique_ptr<PluginModule> module_;
     std::unique_ptr<PluginInstance> owned_;
     PluginInstance *instance_;

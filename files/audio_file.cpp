@@ -50,6 +50,8 @@ constexpr std::uint64_t kRiffLimit = 0xFFFFFFFF;
 // FLAC's stream header counts frames in 36 bits; libFLAC and libsndfile take these at most.
 constexpr std::int64_t kFlacFrameLimit = (std::int64_t{1} << 36) - 1;
 constexpr int kFlacChannelLimit = 8;
+// A FLAC frame header names its rate in hertz up to 65535, above that in tens of hertz.
+constexpr int kFlacHertzLimit = 65535;
 constexpr int kFlacRateLimit = 655350;
 
 // Why this format cannot hold the render, or nothing when it can.
@@ -63,13 +65,89 @@ std::string refusalOfFormat(OutputFormat format, int sampleRate, int channels, s
             return "FLAC holds at most " + std::to_string(kFlacChannelLimit) + " channels, and the plug-in has " +
                    std::to_string(channels);
         }
-        if (sampleRate > kFlacRateLimit) {
-            return "FLAC holds sample rates up to " + std::to_string(kFlacRateLimit) + " Hz, not " +
-                   std::to_string(sampleRate);
-        }
+        if (std::string refusal = sampleRateRefusal(format, sampleRate); !refusal.empty()) return refusal;
         if (frames > kFlacFrameLimit) return "a FLAC file holds at most 2^36 - 1 frames";
     }
     return {};
+}
+
+// ---- The format chunk of float WAV and RF64 files ----
+//
+// A format other than integer PCM carries cbSize, the length of its extension, even when that is
+// 0: the 18-byte WAVEFORMATEX that readers such as SoX look for (they warn about a 16-byte one).
+// libsndfile writes 16 bytes for float WAV and the 40-byte extensible form for RF64; both say no
+// more than the 18-byte chunk, which takes their place once the file is closed. Every chunk before
+// the samples keeps its order, except libsndfile's optional PEAK chunk, whose room the longer
+// chunk takes; a JUNK chunk fills what is left, so the samples stay where they are and only the
+// header is rewritten.
+
+constexpr std::uint16_t kIeeeFloat = 3;
+constexpr std::uint16_t kExtensible = 0xFFFE;
+
+std::uint32_t little32(const unsigned char *bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+std::uint16_t little16(const unsigned char *bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+void putLittle32(std::vector<unsigned char> &out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void appendChunk(std::vector<unsigned char> &out, const char *id, const unsigned char *payload, std::uint32_t size) {
+    out.insert(out.end(), id, id + 4);
+    putLittle32(out, size);
+    out.insert(out.end(), payload, payload + size);
+    if (size % 2 != 0) out.push_back(0);
+}
+
+// Rewrites the header of a closed float WAV or RF64 file as described above; leaves any other
+// layout as it is. False only when the file cannot be read or written.
+bool givePlainFloatFormat(int descriptor) {
+    constexpr std::size_t kHeaderRoom = 4096;
+    unsigned char header[kHeaderRoom];
+    const ssize_t got = pread(descriptor, header, sizeof header, 0);
+    if (got < 0) return false;
+    const auto size = static_cast<std::size_t>(got);
+    if (size < 12 || (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0) ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return true;
+
+    std::vector<unsigned char> chunks;
+    std::size_t position = 12;
+    bool plain = false;
+    for (;;) {
+        if (size - position < 8) return true;
+        const unsigned char *chunk = header + position;
+        const std::uint32_t length = little32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) break;
+        if (length > size - position - 8) return true;
+        const unsigned char *payload = chunk + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            const std::uint16_t tag = length >= 16 ? little16(payload) : 0;
+            const bool floatFormat = (tag == kIeeeFloat && length == 16) ||
+                                     (tag == kExtensible && length == 40 && little16(payload + 24) == kIeeeFloat);
+            if (!floatFormat) return true;
+            unsigned char format[18];
+            std::memcpy(format, payload, 16);
+            format[0] = kIeeeFloat;
+            format[1] = 0;
+            format[16] = format[17] = 0;  // cbSize: no extension
+            appendChunk(chunks, "fmt ", format, sizeof format);
+            plain = true;
+        } else if (std::memcmp(chunk, "PEAK", 4) != 0 && std::memcmp(chunk, "JUNK", 4) != 0) {
+            appendChunk(chunks, reinterpret_cast<const char *>(chunk), payload, length);
+        }
+        position += 8 + length + length % 2;
+    }
+    const std::size_t room = position - 12;
+    if (!plain || chunks.size() + 8 > room) return true;
+    const std::vector<unsigned char> filler(room - chunks.size() - 8, 0);
+    appendChunk(chunks, "JUNK", filler.data(), static_cast<std::uint32_t>(filler.size()));
+    return pwrite(descriptor, chunks.data(), chunks.size(), 12) == static_cast<ssize_t>(chunks.size());
 }
 
 int sndfileFormat(OutputFormat format, bool rf64) {
@@ -179,6 +257,14 @@ bool wavNeedsRf64(std::int64_t frames, int channels) {
     return !fitsIn(kRiffLimit, frames, channels, 4);
 }
 
+std::string sampleRateRefusal(OutputFormat format, int sampleRate) {
+    if (format != OutputFormat::Flac) return {};
+    if (sampleRate <= kFlacHertzLimit || (sampleRate <= kFlacRateLimit && sampleRate % 10 == 0)) return {};
+    return "FLAC takes sample rates up to " + std::to_string(kFlacHertzLimit) +
+           " Hz, and above that multiples of 10 Hz up to " + std::to_string(kFlacRateLimit) + ", not " +
+           std::to_string(sampleRate);
+}
+
 std::unique_ptr<AudioFile> AudioFile::create(const std::string &target, OutputFormat format, int sampleRate,
                                              int channels, std::int64_t frames, std::string &error) {
     if (channels < 1) {
@@ -221,18 +307,20 @@ std::unique_ptr<AudioFile> AudioFile::create(const std::string &target, OutputFo
     }
     if (rf64) sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     return std::unique_ptr<AudioFile>(new AudioFile(sndfile, descriptor, target, destination.path, std::move(temporary),
-                                                    channels, format == OutputFormat::Flac));
+                                                    channels, format == OutputFormat::Flac,
+                                                    format == OutputFormat::Wav || format == OutputFormat::Rf64));
 }
 
 AudioFile::AudioFile(void *sndfile, int descriptor, std::string target, std::string destination,
-                     std::string temporaryPath, int channels, bool integer)
+                     std::string temporaryPath, int channels, bool integer, bool wave)
     : sndfile_(sndfile),
       descriptor_(descriptor),
       target_(std::move(target)),
       destination_(std::move(destination)),
       temporaryPath_(std::move(temporaryPath)),
       channels_(channels),
-      integer_(integer) {}
+      integer_(integer),
+      wave_(wave) {}
 
 AudioFile::~AudioFile() {
     if (!committed_) discard();
@@ -290,7 +378,8 @@ bool AudioFile::commit(std::string &error) {
         discard();
         return false;
     }
-    int failure = fsync(descriptor_) == 0 ? 0 : errno;
+    int failure = !wave_ || givePlainFloatFormat(descriptor_) ? 0 : errno;
+    if (failure == 0 && fsync(descriptor_) != 0) failure = errno;
     if (close(descriptor_) != 0 && failure == 0) failure = errno;
     descriptor_ = -1;
     if (failure != 0) {

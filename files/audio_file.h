@@ -21,6 +21,10 @@ namespace quorvane::host {
 // has to be written as RF64.
 bool wavNeedsRf64(std::int64_t frames, int channels);
 
+// Why `format` cannot store `sampleRate`, in one phrase for "cannot write OUT: ...", or nothing
+// when it can. FLAC takes every rate up to 65535 Hz and, above that, multiples of 10 up to 655350.
+std::string sampleRateRefusal(OutputFormat format, int sampleRate);
+
 class AudioFile {
 public:
     // Creates the temporary file for a render of `frames` frames, refusing a format that cannot
@@ -44,7 +48,7 @@ public:
 
 private:
     AudioFile(void *sndfile, int descriptor, std::string target, std::string destination, std::string temporaryPath,
-              int channels, bool integer);
+              int channels, bool integer, bool wave);
     void discard();
 
     void *sndfile_;
@@ -55,6 +59,7 @@ private:
     std::string temporaryPath_;
     int channels_;
     bool integer_;
+    bool wave_;  // WAV or RF64, whose format chunk is made plain at the end
     bool committed_ = false;
     std::int64_t clippedSamples_ = 0;
     std::vector<float> floats_;

@@ -182,28 +182,10 @@ private:
 // division in ticks per quarter note the scale is the tempo in microseconds per quarter note; with
 // SMPTE division it is fixed. Every term is a whole number, so the sum is exact in a double
 // while it stays below 2^53, and each time is rounded once, by the division.
-class Clock {
-public:
-    Clock(double scale, double denominator, bool followsTempo)
-        : scale_(scale), denominator_(denominator), followsTempo_(followsTempo) {}
-
-    double secondsAt(std::uint64_t tick) const { return numeratorAt(tick) / denominator_; }
-
-    void setTempo(std::uint64_t tick, std::uint32_t microsecondsPerQuarter) {
-        if (!followsTempo_) return;
-        base_ = numeratorAt(tick);
-        baseTick_ = tick;
-        scale_ = microsecondsPerQuarter;
-    }
-
-private:
-    double numeratorAt(std::uint64_t tick) const { return base_ + static_cast<double>(tick - baseTick_) * scale_; }
-
-    double base_ = 0.0;
-    std::uint64_t baseTick_ = 0;
-    double scale_;
-    double denominator_;
-    bool followsTempo_;
+struct Clock {
+    double scale;
+    double denominator;
+    bool followsTempo;
 };
 
 struct TrackSpan {
@@ -263,16 +245,16 @@ bool readHeader(const unsigned char *data, std::size_t size, std::size_t &tracks
             return false;
         }
         if (framesPerSecond == 29) {
-            clock.emplace(1001.0, 30000.0 * ticksPerFrame, false);
+            clock = Clock{1001.0, 30000.0 * ticksPerFrame, false};
         } else {
-            clock.emplace(1.0, static_cast<double>(framesPerSecond * ticksPerFrame), false);
+            clock = Clock{1.0, static_cast<double>(framesPerSecond * ticksPerFrame), false};
         }
     } else {
         if (division == 0) {
             error = "a division of 0 ticks per quarter note" + atByte(12);
             return false;
         }
-        clock.emplace(500000.0, 1e6 * division, true);
+        clock = Clock{500000.0, 1e6 * division, true};
     }
     firstChunk = 8 + std::size_t{length};
     return true;
@@ -314,7 +296,7 @@ bool findTracks(const unsigned char *data, std::size_t size, std::size_t tracksD
 }
 
 // Merges the checked tracks in time order, ties going to the earlier track, and times them.
-bool mergeTracks(const unsigned char *data, const std::vector<TrackSpan> &tracks, Clock clock, MidiSequence &sequence,
+bool mergeTracks(const unsigned char *data, const std::vector<TrackSpan> &tracks, MidiSequence &sequence,
                  std::string &error) {
     std::vector<TrackReader> readers;
     std::vector<TrackEvent> pending(tracks.size());
@@ -333,13 +315,9 @@ bool mergeTracks(const unsigned char *data, const std::vector<TrackSpan> &tracks
         TrackEvent &event = pending[track];
         // A tempo change takes effect at its own tick, where the time is the same under the old
         // tempo and the new one: the order among events at that tick does not matter.
-        if (event.kind == EventKind::Tempo) clock.setTempo(event.tick, event.microsecondsPerQuarter);
-        const double seconds = clock.secondsAt(event.tick);
-        sequence.lengthSeconds = seconds;
-        if (event.kind == EventKind::Channel) {
-            event.message.seconds = seconds;
-            sequence.messages.push_back(event.message);
-        }
+        if (event.kind == EventKind::Tempo) sequence.messages.setTempo(event.tick, event.microsecondsPerQuarter);
+        sequence.lengthSeconds = sequence.messages.secondsAt(event.tick);
+        if (event.kind == EventKind::Channel) sequence.messages.addAtTick(event.tick, event.message.bytes);
         const TrackReader::Step step = readers[track].next(event, error);
         if (step == TrackReader::Step::Fault) return false;
         if (step == TrackReader::Step::Event) order.emplace(event.tick, track);
@@ -364,8 +342,9 @@ bool parseMidiFile(const unsigned char *data, std::size_t size, MidiSequence &se
         std::size_t channelMessages = 0;
         if (!findTracks(data, size, tracksDeclared, firstChunk, tracks, channelMessages, error)) return false;
         MidiSequence result;
+        result.messages.startTicks(clock->scale, clock->denominator, clock->followsTempo);
         result.messages.reserve(channelMessages);
-        if (!mergeTracks(data, tracks, *clock, result, error)) return false;
+        if (!mergeTracks(data, tracks, result, error)) return false;
         sequence = std::move(result);
         return true;
     } catch (const std::bad_alloc &) {

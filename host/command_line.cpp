@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "files/audio_file.h"
 #include "hosting/option_parsing.h"
 
 namespace quorvane::host {
@@ -115,6 +116,10 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
         return false;
     }
     options.outputFormat = *format;
+    if (const std::string refusal = sampleRateRefusal(*format, options.sampleRate); !refusal.empty()) {
+        error = "cannot write " + options.outputPath + ": " + refusal;
+        return false;
+    }
     return true;
 }
 
@@ -131,7 +136,8 @@ std::string usageText() {
            "  .rf64         32-bit float RF64\n"
            "  .w64          32-bit float Sony Wave64\n"
            "  .aiff, .aif   32-bit float AIFF-C, up to 2 GiB\n"
-           "  .flac         24-bit FLAC, up to 8 channels and 655350 Hz; samples beyond full\n"
+           "  .flac         24-bit FLAC, up to 8 channels, at any rate up to 65535 Hz and above\n"
+           "                that at multiples of 10 Hz up to 655350 Hz; samples beyond full\n"
            "                scale are clipped to it and counted in the summary, and samples that\n"
            "                are not finite numbers are written as silence\n"
            "\n"
@@ -151,7 +157,8 @@ std::string usageText() {
            "  --param P=V      sets parameter P (an index or a name) to V, from 0 to 1, before\n"
            "                   playing; may be given more than once\n"
            "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"
-           "                   and writes a picture of it to FILE (PNG)\n"
+           "                   and writes a picture of it to FILE (PNG); a missing display or\n"
+           "                   editor, or a FILE that cannot be written, is refused before rendering\n"
            "  --quiet          prints only the summary line, and no progress\n";
 }
 

@@ -111,6 +111,10 @@ int run(const CommandOptions &options) {
         instrument->setParameter(index, setting.value);
     }
 
+    if (!options.editorPngPath.empty() && !canPictureEditor(*instrument, options.editorPngPath, error)) {
+        return fail(kRunError, error);
+    }
+
     auto output =
         AudioFile::create(options.outputPath, options.outputFormat, options.sampleRate, channels, frames, error);
     if (output == nullptr) return fail(kRunError, error);

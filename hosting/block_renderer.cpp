@@ -12,9 +12,12 @@ double renderSeconds(const MidiSequence &sequence, double tailSeconds) {
 }
 
 std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds) {
-    // The sequence's length covers its last message, so every message falls inside the render.
-    return std::max<std::int64_t>(frameAt(sequence.lengthSeconds, sampleRate), 0) +
-           std::max<std::int64_t>(frameAt(tailSeconds, sampleRate), 0);
+    const std::int64_t length = std::max<std::int64_t>(frameAt(sequence.lengthSeconds, sampleRate), 0) +
+                                std::max<std::int64_t>(frameAt(tailSeconds, sampleRate), 0);
+    // The sequence ends at its last message's time, often a note-off, which falls on the frame just
+    // past a render without a tail: the render holds that frame too, so that the message is sent.
+    if (sequence.messages.empty()) return length;
+    return std::max(length, frameAt(sequence.messages.back().seconds, sampleRate) + 1);
 }
 
 bool renderSequence(HostedInstrument &instrument, const MidiSequence &sequence, std::int64_t totalFrames,

@@ -30,8 +30,8 @@ using BlockSink = std::function<bool(const float *const *channels, std::int32_t 
 // checked against, before any frame count is made of it (a file can ask for any length).
 double renderSeconds(const MidiSequence &sequence, double tailSeconds);
 
-// The whole length of a render: the sequence's end plus the tail. A message exactly at the end
-// of a render with no tail has no frame left to sound in and is not sent.
+// The whole length of a render: the sequence's end plus the tail, and at least up to the frame of
+// the last message, so that every message is sent.
 std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds);
 
 // Renders `totalFrames` frames. The instrument must be running (started). Returns false when the

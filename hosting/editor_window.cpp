@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "hosting/display_connection.h"
@@ -77,6 +80,35 @@ struct EditorWindow::Display {
 
 EditorWindow::EditorWindow(HostedInstrument &instrument, std::unique_ptr<Display> display)
     : instrument_(instrument), display_(std::move(display)) {}
+
+bool canPictureEditor(HostedInstrument &instrument, const std::string &path, std::string &error) {
+    if (!instrument.hasEditor()) {
+        error = "the plug-in has no editor";
+        return false;
+    }
+    if (!displayAvailable(error)) return false;
+    std::error_code status;
+    const std::filesystem::file_status type = std::filesystem::status(path, status);
+    if (std::filesystem::is_directory(type)) {
+        error = "cannot write " + path + ": it is a directory";
+        return false;
+    }
+    if (std::filesystem::exists(type) && !std::filesystem::is_regular_file(type)) {
+        error = "cannot write " + path + ": it is not a regular file";
+        return false;
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    if (!std::filesystem::is_directory(folder, status)) {
+        error = "cannot write " + path + ": no folder " + folder;
+        return false;
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, const std::string &title,
                                                  std::string &error) {

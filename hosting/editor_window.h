@@ -67,6 +67,12 @@ private:
     bool closeRequested_ = false;
 };
 
+// Whether `open` and `writePng` could picture the instrument's editor at `path`, asked before
+// anything else is done: the plug-in has an editor, the display opens, and `path` names no folder
+// or other file that is not a regular one, in a folder that exists and may be written. False with
+// `error` set to the one line that `open` or `writePng` would give.
+bool canPictureEditor(HostedInstrument &instrument, const std::string &path, std::string &error);
+
 // Writes the image as an 8-bit RGB PNG, replacing `path` only once the whole file is written.
 bool writePng(const WindowImage &image, const std::string &path, std::string &error);
 

@@ -12,9 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "hosting/display_connection.h"
 #include "hosting/editor_window.h"
@@ -54,20 +59,36 @@ int watchSignals() {
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-void restoreSettings(host::PluginInstance &instance, const std::string &path) {
-    if (path.empty()) return;
+// Answers whether the settings may be saved at the end: a file that could not be read is never
+// replaced, since it may be of a later version or edited by hand. It is set aside, or, where that
+// cannot be done, left alone.
+bool restoreSettings(host::PluginInstance &instance, const std::string &path) {
+    if (path.empty()) return true;
     SettingValues values{};
     std::string why;
     switch (loadSettings(path, values, why)) {
     case LoadResult::Loaded:
         for (std::int32_t index = 0; index < kNumParameters; ++index) instance.setParameter(index, values[index]);
-        break;
+        return true;
     case LoadResult::Missing:
-        break;
+        return true;
     case LoadResult::Unusable:
-        warn("ignoring " + path + " (" + why + "); starting from the defaults");
         break;
     }
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        warn("ignoring " + path + " (" + why + "); starting from the defaults");
+        return true;  // a save cannot replace a folder: it fails and says so
+    }
+    std::string error;
+    const std::string aside = setAsideSettings(path, error);
+    if (aside.empty()) {
+        warn("ignoring " + path + " (" + why + "), which cannot be set aside (" + error +
+             "); starting from the defaults, which will not be kept");
+        return false;
+    }
+    warn("ignoring " + path + " (" + why + "); set aside as " + aside + ", starting from the defaults");
+    return true;
 }
 
 bool keepSettings(host::PluginInstance &instance, const std::string &path) {
@@ -78,6 +99,36 @@ bool keepSettings(host::PluginInstance &instance, const std::string &path) {
     if (saveSettings(path, values, error)) return true;
     warn(error);
     return false;
+}
+
+// Together with the rest of the way out, well within the second a user waits after Ctrl-C.
+constexpr std::chrono::milliseconds kStopWaitLimit{600};
+
+// Stops and closes the stream on a thread of its own, and answers whether that was done within
+// `limit`. If not, the thread is left waiting, and the process must end without unwinding: the
+// output is not destroyed under that thread.
+bool closeWithin(std::unique_ptr<AudioOutput> &output, std::chrono::milliseconds limit) {
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    const auto progress = std::make_shared<Progress>();
+    std::thread closing([progress, &output] {
+        output->stop();
+        output.reset();
+        const std::lock_guard lock(progress->mutex);
+        progress->done = true;
+        progress->changed.notify_one();
+    });
+    std::unique_lock lock(progress->mutex);
+    if (!progress->changed.wait_for(lock, limit, [&] { return progress->done; })) {
+        closing.detach();
+        return false;
+    }
+    lock.unlock();
+    closing.join();
+    return true;
 }
 
 enum class Ending { Closed, Signal, StreamFailed };
@@ -122,7 +173,7 @@ int run(const Options &options) {
 
     const std::string settings = settingsPath();
     if (settings.empty()) warn("no home folder: the settings will not be kept");
-    if (!options.reset) restoreSettings(*instance, settings);
+    const bool keep = options.reset || restoreSettings(*instance, settings);
 
     host::Vst2Instrument hosted(*instance);
     auto window = host::EditorWindow::open(hosted, "Quorvane", error);
@@ -134,11 +185,15 @@ int run(const Options &options) {
 
     const Ending ending = runInterface(*window, *output, signals);
 
-    output->stop();
-    const std::string failure = output->failure();
-    output.reset();
+    // The settings are kept first: stopping may wait on a server that does not answer (a frozen
+    // JACK server holds its clients' deactivation until it runs again), and then it is given up.
     window.reset();
-    const bool kept = keepSettings(*instance, settings);
+    const bool kept = !keep || keepSettings(*instance, settings);
+    const std::string failure = output->failure();
+    if (!closeWithin(output, kStopWaitLimit)) {
+        warn("the audio server does not answer; leaving without it");
+        std::_Exit(EXIT_FAILURE);
+    }
     instance.reset();
     close(signals);
     if (ending == Ending::StreamFailed) return fail(failure);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,31 @@ bool writeAll(int fd, const std::string &text) {
         if (wrote <= 0) return false;
         done += static_cast<std::size_t>(wrote);
     }
+    return true;
+}
+
+// The file a path names once the symbolic links of its last part are followed; a link that leads
+// nowhere names the file to be made. Links in the folders above are the system's to follow.
+std::filesystem::path throughLinks(const std::string &path) {
+    std::filesystem::path file(path);
+    // As many as the system itself follows before it gives up (ELOOP).
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+// Renames without ever replacing what is at `to`. Some file systems refuse the flag; a hard link
+// and an unlink do the same there.
+bool renameWithoutReplacing(const std::string &from, const std::string &to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
     return true;
 }
 
@@ -97,7 +123,7 @@ bool parseSettings(std::string_view text, SettingValues &values) {
 }
 
 LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return LoadResult::Missing;
         why = std::strerror(errno);
@@ -130,8 +156,9 @@ LoadResult loadSettings(const std::string &path, SettingValues &values, std::str
     return LoadResult::Loaded;
 }
 
-bool saveSettings(const std::string &path, const SettingValues &values, std::string &error) {
-    const std::filesystem::path file(path);
+bool saveSettings(const std::string &linkOrFile, const SettingValues &values, std::string &error) {
+    const std::filesystem::path file = throughLinks(linkOrFile);
+    const std::string path = file.string();
     std::error_code status;
     std::filesystem::create_directories(file.parent_path(), status);
     if (status) {
@@ -144,6 +171,8 @@ bool saveSettings(const std::string &path, const SettingValues &values, std::str
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat previous {};
+    if (stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) fchmod(fd, previous.st_mode & 07777);
     const bool written = writeAll(fd, formatSettings(values)) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
@@ -152,6 +181,17 @@ bool saveSettings(const std::string &path, const SettingValues &values, std::str
         return false;
     }
     return true;
+}
+
+std::string setAsideSettings(const std::string &linkOrFile, std::string &error) {
+    const std::string path = throughLinks(linkOrFile).string();
+    for (int number = 1; number <= 100; ++number) {
+        const std::string aside = path + ".ignored" + (number == 1 ? "" : "-" + std::to_string(number));
+        if (renameWithoutReplacing(path, aside)) return aside;
+        if (errno != EEXIST) break;
+    }
+    error = std::strerror(errno);
+    return {};
 }
 
 }  // namespace quorvane::standalone

@@ -29,11 +29,19 @@ std::string settingsPath();
 std::string formatSettings(const SettingValues &values);
 bool parseSettings(std::string_view text, SettingValues &values);
 
+// A settings path that is a symbolic link (dotfile managers keep the file elsewhere and link it
+// into place) is read through the link and written through it: the link stays.
+
 enum class LoadResult { Loaded, Missing, Unusable };
 // `why` says in a few words what was wrong with an unusable file.
 LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why);
-// Creates the folder if needed and replaces the file whole (a temporary file renamed over it), so
-// an interrupted save leaves the previous settings.
+// Creates the folder if needed and replaces the file whole (a temporary file renamed over it, with
+// the old file's permissions), so an interrupted save leaves the previous settings.
 bool saveSettings(const std::string &path, const SettingValues &values, std::string &error);
+
+// Moves an unusable settings file (one of a later version, say, or edited by hand) out of the way
+// of the next save, to the first name beside it that nothing has: "settings.ignored", then
+// "settings.ignored-2" and so on. Answers the new path; empty, with `error`, when it stays.
+std::string setAsideSettings(const std::string &path, std::string &error);
 
 }  // namespace quorvane::standalone

@@ -42,7 +42,7 @@ constexpr int kHeight = 394;
 // editor, so screen and window coordinates agree.
 class HostFrame {
 public:
-    explicit HostFrame(int x = 0, int y = 0) : x_(VirtualDisplay::instance()->connection()) {
+    explicit HostFrame(int x = 0, int y = 0, Display *server = VirtualDisplay::instance()->connection()) : x_(server) {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0x203040;
         attributes.override_redirect = True;
@@ -477,6 +477,65 @@ TEST_P(WithoutAScreen, TheEditorAnswersZeroAndThePluginPlaysOn) {
 
 INSTANTIATE_TEST_SUITE_P(Causes, WithoutAScreen,
                          ::testing::Values(NoScreen::DisplayUnset, NoScreen::DisplayRefuses, NoScreen::NoSuchParent));
+
+bool playsFinite(const HostedEffect &effect) {
+    effect.sendMidi({{0x90, 60, 100}});
+    float peak = 0.0f;
+    for (float sample : effect.render(4096)) {
+        if (!std::isfinite(sample)) return false;
+        peak = std::max(peak, std::fabs(sample));
+    }
+    effect.sendMidi({{0x80, 60, 0}});
+    return peak > 0.01f;
+}
+
+// The server goes away under an open editor (it crashed, or the desktop ended): the editor goes
+// inert, the host and the sound go on, and the next opening may be on another server.
+TEST(LostServer, LeavesTheEditorInertAndThePluginPlaying) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    const std::string display = VirtualDisplay::instance()->name();
+    const std::unique_ptr<VirtualDisplay> doomed = VirtualDisplay::startAnother();
+    ASSERT_NE(doomed, nullptr);
+    HostedEffect effect;
+    {
+        HostFrame frame(0, 0, doomed->connection());
+        ASSERT_EQ(effect.dispatch(vst2::effEditOpen, 0, 0, frame.forPlugin()), 1);
+        effect.dispatch(vst2::effEditIdle);
+        doomed->kill();
+        for (const float rate : {0.3f, 0.8f}) {
+            effect.setParameter(kFrqRate, rate);
+            effect.dispatch(vst2::effEditIdle);
+        }
+        effect.dispatch(vst2::effEditClose);
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    HostFrame frame;
+    ASSERT_EQ(effect.dispatch(vst2::effEditOpen, 0, 0, frame.forPlugin()), 1);
+    FrameState state;
+    state.parameters[kFrqRate] = 0.8f;
+    EXPECT_TRUE(framesEqual(frame.readEditor(), expectedFrame(state))) << "the parameter set meanwhile shows";
+    effect.dispatch(vst2::effEditClose);
+    EXPECT_TRUE(playsFinite(effect));
+}
+
+// Held where the leak checker looks: a host that quits in a hurry never lets its plug-in go.
+HostedEffect *leftOpen = nullptr;
+
+// A host that ends without closing the editor, as one that crashes or quits in a hurry does: the
+// module's statics go at exit with the editor's window still open, in whatever order they go.
+TEST(EditorLeftOpen, TheHostStillExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    EXPECT_EXIT(
+        {
+            const HostFrame frame;
+            leftOpen = new HostedEffect;
+            const bool opened = leftOpen->dispatch(vst2::effEditOpen, 0, 0, frame.forPlugin()) == 1;
+            leftOpen->dispatch(vst2::effEditIdle);
+            std::exit(opened ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace quorvane::testing

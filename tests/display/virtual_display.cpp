@@ -24,6 +24,26 @@ VirtualDisplay *VirtualDisplay::instance() {
     return display.get();
 }
 
+// Xlib's process-wide handler for a lost server exits before a connection's own exit handler is
+// reached; this one leaves it to that handler, which is Xlib's (it exits) except on the test's
+// connection to a server it kills.
+std::unique_ptr<VirtualDisplay> VirtualDisplay::startAnother() {
+    std::unique_ptr<VirtualDisplay> started(new VirtualDisplay);
+    if (!started->start()) return nullptr;
+    XSetIOErrorHandler([](Display *) { return 0; });
+    XSetIOErrorExitHandler(
+        started->connection_, [](Display *, void *) {}, nullptr);
+    return started;
+}
+
+void VirtualDisplay::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 // Xvfb writes the number it chose to the descriptor given with -displayfd once it accepts
 // connections. It dies with the test program, however that ends, and holds none of its output
 // open: CTest waits for that to close.
@@ -62,7 +82,7 @@ bool VirtualDisplay::start() {
 VirtualDisplay::~VirtualDisplay() {
     if (connection_) XCloseDisplay(connection_);
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        ::kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
 }

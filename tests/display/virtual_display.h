@@ -3,6 +3,7 @@
 // plug-in's own connection finds it as it would find a desktop's.
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct _XDisplay;  // Xlib's Display, without Xlib's macros in every test
@@ -14,10 +15,15 @@ public:
     // The one display of this test program, started at the first call; null if Xvfb could not
     // start (the failure is reported to the test).
     static VirtualDisplay *instance();
+    // Another display beside that one, for a test to end as it likes; DISPLAY names it now.
+    static std::unique_ptr<VirtualDisplay> startAnother();
 
     const std::string &name() const { return name_; }
     // The test's own connection to it (not the plug-in's).
     _XDisplay *connection() const { return connection_; }
+
+    // The server dies at once, as a crashed one does; the test's connection survives it, unusable.
+    void kill();
 
     ~VirtualDisplay();
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "tests/host/host_process.h"
 
@@ -95,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Extensions, AudioFileFormat,
                              // A render that fits is the plain RIFF WAV it always was: its format chunk comes first.
                              FormatCase{"out.wav", 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "RIFF", "WAVEfmt "},
                              FormatCase{"OUT.WAV", 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "RIFF", "WAVEfmt "},
-                             // Announced at 8 GiB, it is begun as RF64; ending small, it stays a WAV (an extensible
-                             // one), the room it kept for a 64-bit header filled with a JUNK chunk.
-                             FormatCase{"long.wav", std::int64_t{1} << 30, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, "RIFF",
-                                        "WAVEJUNK"},
+                             // Announced at 8 GiB, it is begun as RF64; ending small, it stays a WAV, the room it
+                             // kept for a 64-bit header filled with a JUNK chunk after its format chunk.
+                             FormatCase{"long.wav", std::int64_t{1} << 30, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "RIFF",
+                                        "WAVEfmt "},
                              FormatCase{"out.rf64", 4, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "RF64", "WAVEds64"},
                              FormatCase{"out.w64", 4, SF_FORMAT_W64 | SF_FORMAT_FLOAT, "riff", ""},
                              FormatCase{"out.aiff", 4, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "FORM", "AIFCFVER"},
@@ -152,7 +153,10 @@ TEST(AudioFile, RefusesARenderTheFormatCannotHold) {
         {OutputFormat::Aiff, 44100, 2, std::int64_t{1} << 28,
          "an AIFF file holds at most 2 GiB and this render needs 2.0 GiB (.wav, .w64 and .rf64 have no such limit)"},
         {OutputFormat::Flac, 44100, 9, 10, "FLAC holds at most 8 channels, and the plug-in has 9"},
-        {OutputFormat::Flac, 768000, 2, 10, "FLAC holds sample rates up to 655350 Hz, not 768000"},
+        {OutputFormat::Flac, 768000, 2, 10,
+         "FLAC takes sample rates up to 65535 Hz, and above that multiples of 10 Hz up to 655350, not 768000"},
+        {OutputFormat::Flac, 96001, 2, 10,
+         "FLAC takes sample rates up to 65535 Hz, and above that multiples of 10 Hz up to 655350, not 96001"},
         {OutputFormat::Flac, 44100, 1, std::int64_t{1} << 36, "a FLAC file holds at most 2^36 - 1 frames"},
     };
     TemporaryDirectory directory;
@@ -163,6 +167,71 @@ TEST(AudioFile, RefusesARenderTheFormatCannotHold) {
         EXPECT_EQ(error, "cannot write " + target + ": " + test.reason);
     }
     EXPECT_EQ(directory.entries(), std::vector<std::string>{});
+}
+
+// Every rate FLAC's frame headers can name is written and reads back as it was; the others are
+// refused by name before any file is made.
+TEST(AudioFile, FlacTakesEveryRateItsFramesCanName) {
+    const struct {
+        int rate;
+        bool taken;
+    } cases[] = {{1, true},     {65535, true},  {65536, false},  {65537, false}, {65540, true},
+                 {96000, true}, {96001, false}, {655349, false}, {655350, true}, {655360, false}};
+    TemporaryDirectory directory;
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.rate);
+        EXPECT_EQ(sampleRateRefusal(OutputFormat::Flac, test.rate).empty(), test.taken);
+        EXPECT_EQ(sampleRateRefusal(OutputFormat::Wav, test.rate), "");
+        const std::string target = directory.file(std::to_string(test.rate) + ".flac");
+        std::string error;
+        auto file = AudioFile::create(target, OutputFormat::Flac, test.rate, 2, 4, error);
+        ASSERT_EQ(file != nullptr, test.taken) << error;
+        if (!test.taken) continue;
+        const float *channels[] = {kLeft, kRight};
+        ASSERT_TRUE(file->write(channels, 3, error)) << error;
+        ASSERT_TRUE(file->commit(error)) << error;
+        testing::WavContents contents;
+        ASSERT_TRUE(testing::readWav(target, contents));
+        EXPECT_EQ(contents.sampleRate, test.rate);
+        EXPECT_EQ(contents.frames, 3);
+    }
+}
+
+// A float WAV or RF64 file's format chunk carries cbSize, as readers expect of any format but
+// integer PCM: 18 bytes, cbSize 0, IEEE float, and SoX reads it without a warning.
+TEST(AudioFile, FloatWaveFilesHaveTheFormatChunkReadersExpect) {
+    TemporaryDirectory directory;
+    for (const auto &[name, frames, channels] :
+         {std::tuple{"out.wav", std::int64_t{4}, 2}, std::tuple{"three.wav", std::int64_t{4}, 3},
+          std::tuple{"out.rf64", std::int64_t{4}, 2}, std::tuple{"long.wav", std::int64_t{1} << 30, 2}}) {
+        SCOPED_TRACE(name);
+        const std::string target = directory.file(name);
+        std::string error;
+        auto file = AudioFile::create(target, *outputFormatForPath(target), 48000, channels, frames, error);
+        ASSERT_NE(file, nullptr) << error;
+        const float *buffers[] = {kLeft, kRight, kLeft};
+        ASSERT_TRUE(file->write(buffers, 3, error)) << error;
+        ASSERT_TRUE(file->commit(error)) << error;
+
+        const std::string bytes = testing::readBytes(target);
+        const std::size_t fmt = bytes.find("fmt ");
+        ASSERT_NE(fmt, std::string::npos);
+        ASSERT_LT(fmt, bytes.find("data"));
+        const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+        EXPECT_EQ(byte(fmt + 4), 18) << "the chunk's size";
+        EXPECT_EQ(byte(fmt + 8), 3) << "IEEE float";
+        EXPECT_EQ(byte(fmt + 10), channels);
+        EXPECT_EQ(byte(fmt + 24) | byte(fmt + 25), 0) << "cbSize";
+        testing::WavContents contents;
+        ASSERT_TRUE(testing::readWav(target, contents));
+        EXPECT_EQ(contents.frames, 3);
+        EXPECT_EQ(contents.samples[0][1], kLeft[1]);
+        EXPECT_EQ(contents.samples[1][2], kRight[2]);
+
+        const testing::CommandResult soxi = testing::runProgram({"/usr/bin/soxi", target});
+        EXPECT_EQ(soxi.exitCode, 0);
+        EXPECT_EQ(soxi.standardError, "");
+    }
 }
 
 void makeSocket(const std::string &path) {

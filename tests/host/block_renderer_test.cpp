@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "hosting/vst2/event_list.h"
@@ -85,6 +87,47 @@ INSTANTIATE_TEST_SUITE_P(BlockBoundaries, Scheduling,
                                            // A last block shorter than the rest.
                                            SchedulingCase{100, 250, {99, 100, 205, 249}},
                                            SchedulingCase{4096, 4000, {3999}}));
+
+struct EndingCase {
+    double tailSeconds;
+    std::int32_t blockSize;
+};
+
+void PrintTo(const EndingCase &test, std::ostream *out) {
+    *out << "a tail of " << test.tailSeconds << " s in blocks of " << test.blockSize;
+}
+
+class RenderEnd : public ::testing::TestWithParam<EndingCase> {};
+
+// A file ends with its last note-off, so the render's end falls on the frame of the last message:
+// with any tail and in blocks of any size, every message reaches the plug-in at its own frame.
+TEST_P(RenderEnd, EveryMessageUpToTheLastReachesThePlugInAtItsFrame) {
+    const EndingCase &test = GetParam();
+    auto recorder = instantiate(kRecorder, {kRate, test.blockSize});
+    recorder->resume();
+    const std::int64_t frames[] = {0, 1000, 4095, 4096, 9600};
+    MidiSequence sequence;
+    for (const std::int64_t frame : frames) {
+        sequence.messages.push_back({static_cast<double>(frame) / kRate, {0x80, 40, 0}, 3});
+    }
+    sequence.lengthSeconds = sequence.messages.back().seconds;
+    const std::int64_t length = renderLength(sequence, kRate, test.tailSeconds);
+    EXPECT_EQ(length, std::max<std::int64_t>(9600 + frameAt(test.tailSeconds, kRate), 9601));
+
+    Capture capture;
+    RenderResult result;
+    std::string error;
+    Vst2Instrument hosted(*recorder);
+    ASSERT_TRUE(renderSequence(hosted, sequence, length, capture.sink(3), result, error));
+    EXPECT_EQ(result.eventsSent, 5);
+    std::vector<float> expected(static_cast<std::size_t>(length), 0.0f);
+    for (const std::int64_t frame : frames) expected[static_cast<std::size_t>(frame)] = float(0x80 << 16 | 40 << 8);
+    EXPECT_EQ(capture.channels[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(TailsAndBlocks, RenderEnd,
+                         ::testing::Values(EndingCase{0.0, 64}, EndingCase{0.0, 1}, EndingCase{0.0, 9600},
+                                           EndingCase{0.0, 4096}, EndingCase{0.00001, 100}, EndingCase{0.5, 64}));
 
 TEST(BlockRenderer, TimesMessagesToTheNearestFrame) {
     EXPECT_EQ(frameAt(0.5, 44100.0), 22050);

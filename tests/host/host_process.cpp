@@ -48,6 +48,10 @@ std::string drain(int terminal) {
 }  // namespace
 
 CommandResult runHost(const std::vector<std::string> &arguments, StandardError standardError) {
+    return runProgram(commandLine(arguments), standardError);
+}
+
+CommandResult runProgram(const std::vector<std::string> &words, StandardError standardError) {
     TemporaryDirectory capture;
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
@@ -64,7 +68,7 @@ CommandResult runHost(const std::vector<std::string> &arguments, StandardError s
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = commandSide >= 0 ? commandSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
-        execute(commandLine(arguments));
+        execute(words);
     }
     if (terminal >= 0) {
         close(commandSide);

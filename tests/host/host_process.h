@@ -19,6 +19,8 @@ enum class StandardError { File, Terminal };
 // Runs the command to its end. Its stderr is a file, or the far end of a pseudo-terminal, as
 // when a person runs it; what it writes there is returned either way.
 CommandResult runHost(const std::vector<std::string> &arguments, StandardError standardError = StandardError::File);
+// The same for any program: `words` begins with its path.
+CommandResult runProgram(const std::vector<std::string> &words, StandardError standardError = StandardError::File);
 
 // Starts the command with its output thrown away, for a test that stops it; returns its id.
 int startHost(const std::vector<std::string> &arguments);

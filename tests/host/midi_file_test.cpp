@@ -90,9 +90,24 @@ TEST_P(ReadsFile, IntoTimedChannelMessages) {
 // whole-number sums that are divided once.
 constexpr double kTickDenominator = 480e6;
 
+// A note-off more than 2^42 ticks after its note-on, the longest deltas apart, between them
+// meta events only.
+constexpr std::uint64_t kLongestDelta = 0x0FFFFFFF;
+constexpr int kLongDeltas = 16400;
+Bytes farApart() {
+    Bytes events{0x00, 0x90, 60, 100};
+    for (int i = 0; i < kLongDeltas; ++i) events = events + Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00};
+    return oneTrack(events + Bytes{0x00, 0x80, 60, 0} + kEnd);
+}
+const double kFarApartSeconds = static_cast<double>(kLongDeltas * kLongestDelta) * 500000.0 / kTickDenominator;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadsFile,
     ::testing::Values(
+        ReadCase{"TicksFarBeyondOneAnother",
+                 farApart(),
+                 {{0.0, {0x90, 60, 100}}, {kFarApartSeconds, {0x80, 60, 0}}},
+                 kFarApartSeconds},
         // Running status over note-ons, one with velocity 0, and over one-byte program changes.
         ReadCase{"RunningStatus",
                  oneTrack(Bytes{0x00, 0x90, 60, 100, 0x83, 0x60, 60, 0, 0x00, 0xC0, 5, 0x00, 7, 0x83, 0x60, 0xFF, 0x2F,

@@ -92,25 +92,32 @@ TEST_F(EditorPicture, AnyLinuxPluginsX11EditorIsPictured) {
     EXPECT_GT(std::set<std::uint32_t>(picture.pixels.begin(), picture.pixels.end()).size(), 100u);
 }
 
-TEST_F(EditorPicture, NoDisplayOrNoEditorIsOneLineAndAnError) {
+// Whatever keeps the picture from being made is found before the render: one line, an error,
+// and neither the audio file nor the picture.
+TEST_F(EditorPicture, WhatWouldKeepThePictureFromBeingMadeIsFoundBeforeTheRender) {
     const std::string png = (folder_ / "none.png").string();
+    const std::string quorvane = (buildFolder() / "Quorvane.so").string();
     const std::string recorder = (buildFolder() / "event_recorder_fixture.so").string();
     struct Case {
         std::string plugin;
+        std::string png;
         std::string display;
         std::string message;
     } cases[] = {
-        {recorder, "", "quorvane-host: the plug-in has no editor\n"},
-        {(buildFolder() / "Quorvane.so").string(), ":65002", "quorvane-host: cannot open display :65002\n"},
+        {recorder, png, "", "quorvane-host: the plug-in has no editor\n"},
+        {quorvane, png, ":65002", "quorvane-host: cannot open display :65002\n"},
+        {quorvane, folder_.string(), "", "quorvane-host: cannot write " + folder_.string() + ": it is a directory\n"},
+        {quorvane, (folder_ / "absent" / "x.png").string(), "",
+         "quorvane-host: cannot write " + (folder_ / "absent" / "x.png").string() + ": no folder " +
+             (folder_ / "absent").string() + "\n"},
     };
     for (const Case &test : cases) {
-        const Finished finished = host(test.plugin, png, {}, test.display);
+        SCOPED_TRACE(test.message);
+        const Finished finished = host(test.plugin, test.png, {}, test.display);
         EXPECT_EQ(finished.exitCode, 1);
-        // The render's summary line and the one error line, in whichever order the two streams
-        // reached the file.
-        EXPECT_NE(finished.output.find(test.message), std::string::npos) << finished.output;
-        EXPECT_EQ(std::count(finished.output.begin(), finished.output.end(), '\n'), 2) << finished.output;
+        EXPECT_EQ(finished.output, test.message);
         EXPECT_FALSE(std::filesystem::exists(png));
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav")) << "rendered before the refusal";
     }
 }
 

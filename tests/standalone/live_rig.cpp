@@ -191,8 +191,13 @@ JackServer::JackServer(int sampleRate, int blockSize, const std::string &tag) {
 }
 
 void JackServer::stop() {
-    server_->signal(SIGTERM);
+    server_->signal(frozen_ ? SIGKILL : SIGTERM);
     if (!server_->wait(5s)) server_->signal(SIGKILL);
+}
+
+void JackServer::freeze() {
+    server_->signal(SIGSTOP);
+    frozen_ = true;
 }
 
 JackServer::~JackServer() {

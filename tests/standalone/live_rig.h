@@ -65,6 +65,9 @@ public:
     JackServer(int sampleRate, int blockSize, const std::string &tag = "main");
     // Ends the server now, as its user would, under its clients' feet.
     void stop();
+    // Stops it in its tracks (SIGSTOP), as a stalled machine or a debugger does; it is killed at
+    // the end.
+    void freeze();
     ~JackServer();
     const std::string &name() const { return name_; }
     bool ready() const { return ready_; }
@@ -74,6 +77,7 @@ private:
     std::string name_;
     std::string log_;
     bool ready_ = false;
+    bool frozen_ = false;
 };
 
 // Our JACK client: records two inputs into a buffer laid out before activation, and sends MIDI

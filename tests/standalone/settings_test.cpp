@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace quorvane::standalone {
@@ -76,6 +77,70 @@ TEST(Settings, SavingReplacesTheFileWholeAndCreatesItsFolder) {
     std::filesystem::create_directory(path);
     EXPECT_EQ(loadSettings(path, read, error), LoadResult::Unusable);
     std::filesystem::remove_all(folder);
+}
+
+class SettingsFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "kept");
+        std::filesystem::create_directories(folder_ / "config" / "quorvane");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    static std::string contents(const std::filesystem::path &path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    const std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("quorvane-settings-folder-" + std::to_string(getpid()));
+    const std::string path_ = (folder_ / "config" / "quorvane" / "settings").string();
+};
+
+// As dotfile managers make them: the file kept elsewhere, linked into place, here through two
+// links, the first relative.
+TEST_F(SettingsFolder, ALinkIsReadAndWrittenThroughAndStays) {
+    const std::filesystem::path kept = folder_ / "kept" / "settings";
+    SettingValues values{};
+    values.fill(0.25f);
+    std::ofstream(kept) << formatSettings(values);
+    std::filesystem::permissions(kept, std::filesystem::perms(0640));
+    std::filesystem::create_symlink(kept, folder_ / "kept" / "current");
+    std::filesystem::create_symlink("../../kept/current", path_);
+
+    std::string error;
+    SettingValues read{};
+    ASSERT_EQ(loadSettings(path_, read, error), LoadResult::Loaded) << error;
+    EXPECT_EQ(read, values);
+    values.fill(0.75f);
+    ASSERT_TRUE(saveSettings(path_, values, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "kept" / "current"));
+    EXPECT_EQ(contents(kept), formatSettings(values));
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "kept"), {}), 2) << "a temporary is left";
+
+    // A link to a file not made yet makes it.
+    std::filesystem::remove(kept);
+    ASSERT_TRUE(saveSettings(path_, values, error)) << error;
+    EXPECT_EQ(contents(kept), formatSettings(values));
+}
+
+TEST_F(SettingsFolder, AnUnusableFileIsSetAsideUnderANameNothingHas) {
+    std::ofstream(folder_ / "kept" / "settings") << "quorvane settings 2\n";
+    std::filesystem::create_symlink(folder_ / "kept" / "settings", path_);
+    std::ofstream(folder_ / "kept" / "settings.ignored") << "older";
+    std::string error;
+    const std::string aside = setAsideSettings(path_, error);
+    EXPECT_EQ(aside, (folder_ / "kept" / "settings.ignored-2").string()) << error;
+    EXPECT_EQ(contents(aside), "quorvane settings 2\n");
+    EXPECT_EQ(contents(folder_ / "kept" / "settings.ignored"), "older");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "kept" / "settings"));
+
+    std::filesystem::remove(path_);
+    EXPECT_EQ(setAsideSettings(path_, error), "") << "nothing there to set aside";
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(Settings, TheFolderFollowsXdgConfigHome) {

@@ -129,6 +129,18 @@ protected:
         std::ofstream(settingsFile()) << formatSettings(values);
     }
 
+    // Its window shown, and playing, that is connected to the server's playback ports. libjack
+    // serves one server a process, so a server other than the suite's is asked by a client of its own.
+    void waitUntilPlaying(const JackServer &server, ChildProcess &standalone) {
+        ASSERT_NE(input_->findWindow("Quorvane", 20s), 0u) << standalone.output();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (runToEnd({"/usr/bin/jack_lsp", "-c"}, {{"JACK_DEFAULT_SERVER", server.name()}})
+                   .output.find("Quorvane:out_left\n   system:playback_1") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << standalone.output();
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
     static VirtualDisplay *display_;
     static JackServer *server_;
     std::filesystem::path config_;
@@ -258,6 +270,7 @@ TEST_F(Standalone, DamagedOrForeignSettingsAreIgnoredWithOneWarning) {
         "quorvane settings 2\nFrqTarg 0.5\n",
         formatSettings({0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f}).substr(0, 60),
     };
+    int set = 0;
     for (const std::string &contents : damaged) {
         SCOPED_TRACE(contents);
         std::filesystem::create_directories(settingsFile().parent_path());
@@ -272,8 +285,13 @@ TEST_F(Standalone, DamagedOrForeignSettingsAreIgnoredWithOneWarning) {
         const std::string output = standalone_->output();
         EXPECT_EQ(lineCount(output), 1) << output;
         EXPECT_EQ(output.rfind("quorvane: ignoring ", 0), 0u) << output;
-        // The damaged file is replaced by good settings.
+        // Set aside under a name nothing had, and said so; good settings take its place.
+        const std::string aside =
+            settingsFile().string() + ".ignored" + (set == 0 ? "" : "-" + std::to_string(set + 1));
+        EXPECT_NE(output.find("; set aside as " + aside + ", starting from the defaults"), std::string::npos) << output;
+        EXPECT_EQ(readFile(aside), contents);
         EXPECT_EQ(savedSettings()[kAmpDcy], 0.5f);
+        ++set;
     }
 }
 
@@ -332,21 +350,35 @@ TEST_F(Standalone, AServerThatGoesAwayEndsItWithOneLineKeepingTheSettings) {
     auto environment = this->environment();
     environment["JACK_DEFAULT_SERVER"] = doomed.name();
     ChildProcess standalone({QUORVANE_STANDALONE}, environment, (config_ / "doomed.txt").string());
-    ASSERT_NE(input_->findWindow("Quorvane", 20s), 0u) << standalone.output();
-    // Playing, that is connected to the server's playback ports, before the server goes. libjack
-    // serves one server a process, so the server is asked by a client of its own.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (runToEnd({"/usr/bin/jack_lsp", "-c"}, {{"JACK_DEFAULT_SERVER", doomed.name()}})
-               .output.find("Quorvane:out_left\n   system:playback_1") == std::string::npos) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << standalone.output();
-        std::this_thread::sleep_for(50ms);
-    }
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlaying(doomed, standalone));
     doomed.stop();
     const auto code = standalone.wait(10s);
     ASSERT_TRUE(code.has_value()) << "still running after its server went away";
     EXPECT_EQ(*code, 1);
     EXPECT_EQ(standalone.output(), "quorvane: the JACK server stopped\n");
     EXPECT_EQ(savedSettings()[kFrqRate], 0.5f);
+}
+
+// A frozen server (stopped, or stalled with its machine) never answers a client that asks to be
+// let go: Ctrl-C and SIGTERM still end it at once, with the settings kept first.
+TEST_F(Standalone, ASignalEndsItPromptlyWhileItsServerIsFrozen) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        JackServer frozen(kServerRate, kServerBlock, "frozen");
+        ASSERT_TRUE(frozen.ready());
+        auto environment = this->environment();
+        environment["JACK_DEFAULT_SERVER"] = frozen.name();
+        std::filesystem::remove(settingsFile());
+        ChildProcess standalone({QUORVANE_STANDALONE}, environment, (config_ / "frozen.txt").string());
+        ASSERT_NO_FATAL_FAILURE(waitUntilPlaying(frozen, standalone));
+        frozen.freeze();
+        standalone.signal(signal);
+        const auto code = standalone.wait(5s);
+        ASSERT_TRUE(code.has_value()) << "still waiting for its frozen server";
+        EXPECT_EQ(*code, 1);
+        EXPECT_EQ(standalone.output(), "quorvane: the audio server does not answer; leaving without it\n");
+        EXPECT_EQ(savedSettings()[kFrqRate], 0.5f);
+    }
 }
 
 }  // namespace

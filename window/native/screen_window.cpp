@@ -14,6 +14,8 @@
 // While any of our connections is open our handler stands in front of whichever was there before:
 // it absorbs errors on our connections (a host that destroys its window before closing the
 // editor makes our window vanish under us) and hands every other one to the previous handler.
+// A server that goes away (it crashed, or the desktop ended) is the same: on our connections it
+// leaves the window inert, to be closed when the editor closes, and the process goes on.
 #include "window/native/screen_window.h"
 
 #include <X11/Xlib.h>
@@ -26,7 +28,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
-#include <vector>
+#include <type_traits>
 
 namespace quorvane::win32 {
 namespace {
@@ -35,58 +37,116 @@ constexpr long kEventMask =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
 constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
 
+// What the connections share is made without a constructor to run and has no destructor: it is
+// there for every static's destructor, in whatever order they run at exit or when a host unloads
+// the module (the handle table closes the windows still open then, as when a host quits without
+// closing the editor).
+constinit std::mutex extensionListsLock;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+
 std::mutex &extensionLists() {
-    static std::mutex mutex;
-    return mutex;
+    return extensionListsLock;
 }
 
-// ---- Errors on our connections ------------------------------------------------------------------
+// ---- Errors and lost servers on our connections -------------------------------------------------
+
+// What the handlers know of one of our connections, linked into the registry's list.
+struct Link {
+    Display *display = nullptr;
+    bool failed = false;  // an X error on it
+    bool lost = false;    // the server went away: nothing more is sent or read, only closed
+    Link *next = nullptr;
+};
 
 struct ErrorRegistry {
     std::mutex mutex;
-    std::vector<std::pair<Display *, bool *>> connections;  // each with the flag an error sets
+    Link *first = nullptr;
     XErrorHandler previous = nullptr;
+    XIOErrorHandler previousLost = nullptr;
 };
+static_assert(std::is_trivially_destructible_v<ErrorRegistry>);
 
-ErrorRegistry &errors() {
-    static ErrorRegistry registry;
-    return registry;
+constinit ErrorRegistry registry;
+
+Link *ours(Display *display) {
+    for (Link *link = registry.first; link; link = link->next)
+        if (link->display == display) return link;
+    return nullptr;
 }
 
 int absorbOurErrors(Display *display, XErrorEvent *event) {
     XErrorHandler previous;
     {
-        ErrorRegistry &registry = errors();
         const std::lock_guard lock(registry.mutex);
-        for (auto &[connection, failed] : registry.connections) {
-            if (connection == display) {
-                *failed = true;
-                return 0;
-            }
+        if (Link *link = ours(display)) {
+            link->failed = true;
+            return 0;
         }
         previous = registry.previous;
     }
     return previous ? previous(display, event) : 0;
 }
 
-void watchErrors(Display *display, bool *failed) {
-    ErrorRegistry &registry = errors();
+// A lost server reaches the process's handler first (Xlib's own exits), then the connection's
+// exit handler, the only one Xlib lets return.
+int absorbOurLostServers(Display *display) {
+    XIOErrorHandler previous;
+    {
+        const std::lock_guard lock(registry.mutex);
+        if (Link *link = ours(display)) {
+            link->lost = true;
+            return 0;
+        }
+        previous = registry.previousLost;
+    }
+    return previous ? previous(display) : 0;
+}
+
+}  // namespace
+}  // namespace quorvane::win32
+
+// Xlib has had the exit handler since 1.8; with an older one a lost server ends the process, as
+// it always did, rather than the module failing to load.
+#pragma weak XSetIOErrorExitHandler
+
+namespace quorvane::win32 {
+namespace {
+
+// Returning, where Xlib's own exits, unwinds out of the call that met the lost server; every later
+// call on the connection returns at once.
+void keepGoingWithoutTheServer(Display *, void *link) {
+    static_cast<Link *>(link)->lost = true;
+}
+
+void watchErrors(Link *link) {
     const std::lock_guard lock(registry.mutex);
-    if (registry.connections.empty()) registry.previous = XSetErrorHandler(absorbOurErrors);
-    registry.connections.emplace_back(display, failed);
+    if (!registry.first) {
+        registry.previous = XSetErrorHandler(absorbOurErrors);
+        registry.previousLost = XSetIOErrorHandler(absorbOurLostServers);
+    }
+    link->next = registry.first;
+    registry.first = link;
+    if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(link->display, keepGoingWithoutTheServer, link);
 }
 
 // Called once the connection is closed, so that errors raised while closing it are still ours.
-// Another thread may have opened a connection at the same address meanwhile: the flag tells ours.
-void unwatchErrors(bool *failed) {
-    ErrorRegistry &registry = errors();
+// Another thread may have opened a connection at the same address meanwhile: the link tells ours.
+void unwatchErrors(Link *link) {
     const std::lock_guard lock(registry.mutex);
-    std::erase_if(registry.connections, [failed](const auto &entry) { return entry.second == failed; });
-    if (!registry.connections.empty()) return;
+    for (Link **at = &registry.first; *at; at = &(*at)->next) {
+        if (*at == link) {
+            *at = link->next;
+            break;
+        }
+    }
+    if (registry.first) return;
     // Someone who set a handler after ours keeps theirs.
     const XErrorHandler current = XSetErrorHandler(registry.previous);
     if (current != absorbOurErrors) XSetErrorHandler(current);
+    const XIOErrorHandler currentLost = XSetIOErrorHandler(registry.previousLost);
+    if (currentLost != absorbOurLostServers) XSetIOErrorHandler(currentLost);
     registry.previous = nullptr;
+    registry.previousLost = nullptr;
 }
 
 // A TrueColor visual whose pixels, 32 bits each, are 0x00RRGGBB as our surfaces hold them.
@@ -108,9 +168,7 @@ int nativeByteOrder() {
 
 }  // namespace
 
-struct ScreenWindow::Connection {
-    Display *display = nullptr;
-    bool failed = false;  // an X error on this connection
+struct ScreenWindow::Connection final : Link {
     bool gone = false;    // the window was destroyed under us (its parent went)
     bool synced = false;  // the event queue was brought up to date in this round of reading
     ::Window window = 0;
@@ -123,33 +181,37 @@ struct ScreenWindow::Connection {
     int width = 0;
     int height = 0;
 
+    Connection() = default;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
     ~Connection();
     bool makeWindow(::Window parent);
     void makeImage(Visual *visual);
     bool attachSegment(Visual *visual);
     bool checked() {
         XSync(display, False);
-        return !failed;
+        return !failed && !lost;
     }
 };
 
+// Closing a connection whose server is gone frees what this side holds; Xlib sends nothing.
 ScreenWindow::Connection::~Connection() {
     if (!display) return;
     const std::lock_guard lock(extensionLists());
     if (image) {
-        if (shared) {
+        if (shared && !lost) {
             XShmDetach(display, &segment);
             XSync(display, False);
-            shmdt(segment.shmaddr);
         }
+        if (shared) shmdt(segment.shmaddr);
         image->data = nullptr;  // the pixels were never Xlib's to free
         XDestroyImage(image);
     }
     if (gc) XFreeGC(display, gc);
-    if (window && !gone) XDestroyWindow(display, window);
-    if (ownColormap) XFreeColormap(display, colormap);
+    if (window && !gone && !lost) XDestroyWindow(display, window);
+    if (ownColormap && !lost) XFreeColormap(display, colormap);
     XCloseDisplay(display);
-    unwatchErrors(&failed);
+    unwatchErrors(this);
 }
 
 bool ScreenWindow::Connection::makeWindow(::Window parent) {
@@ -230,7 +292,7 @@ std::unique_ptr<ScreenWindow> ScreenWindow::create(std::uintptr_t parent, int wi
     const std::lock_guard lock(extensionLists());
     connection->display = XOpenDisplay(nullptr);
     if (!connection->display) return nullptr;
-    watchErrors(connection->display, &connection->failed);
+    watchErrors(connection.get());
     connection->width = width;
     connection->height = height;
     if (!connection->makeWindow(::Window(parent))) return nullptr;
@@ -246,7 +308,7 @@ std::uintptr_t ScreenWindow::id() const {
 void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &area) {
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
     const int right = std::min(x_->width, int(area.right)), bottom = std::min(x_->height, int(area.bottom));
-    if (x_->gone || left >= right || top >= bottom) return;
+    if (x_->lost || x_->gone || left >= right || top >= bottom) return;
     const auto width = unsigned(right - left), height = unsigned(bottom - top);
     if (x_->shared) {
         for (int row = top; row < bottom; ++row)
@@ -270,11 +332,12 @@ void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &are
 bool ScreenWindow::nextMessage(HWND window, MSG &message) {
     Display *display = x_->display;
     for (;;) {
+        if (x_->lost) return false;
         if (XQLength(display) == 0 && !x_->synced) {
             XSync(display, False);  // everything the server has sent us by now
             x_->synced = true;
         }
-        if (XQLength(display) == 0) {
+        if (x_->lost || XQLength(display) == 0) {
             x_->synced = false;
             return false;
         }

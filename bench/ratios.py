@@ -13,13 +13,23 @@ import sys
 # (numerator, denominator, label, upper goal)
 RATIOS = [
     ("render/glide", "floor/pow_per_sample", "glide / one pow per sample", 1.15),
-    ("render/settled", "render/glide", "settled note / glide", 0.25),
+    ("render/settled", "floor/oscillator", "settled note / bare oscillator", 1.6),
     ("render/silent_tail", "render/settled", "silent tail / settled note", 1.10),
     ("frame/editor", "frame/two_copies", "editor frame / two plain copies", 3.0),
 ]
 TIMES = [
     ("lifecycle/create_and_close_effect", "create and close one effect"),
     ("lifecycle/load_module", "load and unload the module"),
+]
+# The many-instances benchmark: ours and the peer's, measured in the same run. Per instance after
+# the first: (counter, label, unit, our upper goal or None).
+INSTANCES = ("instances/quorvane", "instances/nekobi")
+INSTANCE_FIGURES = [
+    ("create_us", "create", "us", 50.0),
+    ("close_us", "close", "us", None),
+    ("resident_kb", "resident memory while playing", "KB", 64.0),
+    ("kept_after_close_kb", "memory left after closing", "KB", None),
+    ("render_ns_per_frame", "render, per frame", "ns", None),
 ]
 # A state benchmark measures what it claims only if its followers move (or rest) as intended:
 # the least and the most share of samples at which each one moves.
@@ -45,7 +55,10 @@ def run(executable, repetitions, min_time, extra):
 
 
 def medians(report):
-    return {b["run_name"]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+    # A benchmark with a fixed count of iterations carries it in its name.
+    return {
+        b["run_name"].split("/iterations:")[0]: b for b in report["benchmarks"] if b.get("aggregate_name") == "median"
+    }
 
 
 def nanoseconds(row):
@@ -82,6 +95,19 @@ def main():
         verdict = "met" if ratio <= goal else "MISSED"
         missed |= ratio > goal
         print(f"  {label:<34} {ratio:5.2f}  (at most {goal:g})  {verdict}")
+
+    ours, peer = (found.get(name) for name in INSTANCES)
+    if ours is not None:
+        print("Per instance after the first, 256 in one process (ours, the DPF synth Nekobi):")
+        for counter, label, unit, goal in INSTANCE_FIGURES:
+            value = ours.get(counter, float("nan"))
+            theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
+            line = f"  {label:<34} {value:8.2f} {theirs} {unit}"
+            if goal is not None:
+                verdict = "met" if value <= goal else "MISSED"
+                missed |= not value <= goal
+                line += f"  (at most {goal:g})  {verdict}"
+            print(line)
 
     measured = [(label, found[name]) for name, label in TIMES if name in found]
     if measured:

@@ -45,6 +45,10 @@ inline constexpr std::array<std::string_view, kNumOutputs> kOutputNames{"Quorvan
 inline constexpr std::int32_t kVst2UniqueId = packFourCharacters(kFourCharacterCode);
 inline constexpr std::int32_t kVst2Version = kVersion.major;
 
+// CLAP: the plug-in's id in reverse-domain form, which hosts store in their projects; it stays
+// as it is for ever.
+inline constexpr std::string_view kClapId = "org.quorvane.instrument";
+
 // LV2: the plug-in's and its editor's URIs, under which hosts store projects.
 inline constexpr std::string_view kLv2PluginUri = "urn:quorvane:lv2:instrument";
 inline constexpr std::string_view kLv2EditorUri = "urn:quorvane:lv2:editor";

@@ -6,19 +6,22 @@
 
 namespace quorvane {
 
+// The entries are the same for every instance and never change, so all tables of a process read
+// one copy, filled by the first table made (thread-safely, as a function's static is).
 class SineTable {
 public:
     // One oscillator cycle is 3141 steps; entry 3141 exists and is read for a phase of exactly 3141.
     static constexpr std::size_t kCycleSteps = 3141;
     static constexpr std::size_t kSize = kCycleSteps + 1;
+    using Entries = std::array<float, kSize>;
 
     SineTable();
 
-    float operator[](std::size_t index) const { return entries_[index]; }
-    const std::array<float, kSize> &entries() const { return entries_; }
+    float operator[](std::size_t index) const { return (*entries_)[index]; }
+    const Entries &entries() const { return *entries_; }
 
 private:
-    std::array<float, kSize> entries_;
+    const Entries *entries_;
 };
 
 }  // namespace quorvane

@@ -61,9 +61,9 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
         }
         std::string_view name;
         std::string_view value;
-        if (!host::takeOptionValue(argument,
-                                   {"--rate", "--block", "--tail", "--max-seconds", "--param", "--editor-png"}, argc,
-                                   argv, i, name, value, error))
+        if (!host::takeOptionValue(
+                argument, {"--rate", "--block", "--tail", "--max-seconds", "--param", "--editor-png", "--plugin-id"},
+                argc, argv, i, name, value, error))
             return false;
         if (name == "--rate" && !parseSampleRate(value, options.sampleRate)) {
             error = "--rate must be a whole number of hertz from " + std::to_string(kLowestRenderRate) + " to " +
@@ -91,6 +91,13 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
                 return false;
             }
             options.editorPngPath = std::string(value);
+        }
+        if (name == "--plugin-id") {
+            if (value.empty()) {
+                error = "--plugin-id needs a plug-in's id";
+                return false;
+            }
+            options.pluginId = std::string(value);
         }
         if (name == "--param") {
             ParameterSetting setting;
@@ -126,11 +133,11 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
 std::string usageText() {
     return "usage: quorvane-host PLUGIN MIDI OUT [--rate HZ] [--block N] [--tail SECONDS]\n"
            "                     [--max-seconds S] [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE]\n"
-           "                     [--quiet]\n"
+           "                     [--plugin-id ID] [--quiet]\n"
            "\n"
-           "Plays a Standard MIDI File through a VST 2 plug-in and writes what it renders to an\n"
-           "audio file, one channel per plug-in output. The extension of OUT, in any letter case,\n"
-           "chooses the file's format:\n"
+           "Plays a Standard MIDI File through a VST 2 or CLAP plug-in (PLUGIN a .clap file) and\n"
+           "writes what it renders to an audio file, one channel per plug-in output. The extension\n"
+           "of OUT, in any letter case, chooses the file's format:\n"
            "\n"
            "  .wav          32-bit float WAV, or RF64 when the render passes 4 GiB\n"
            "  .rf64         32-bit float RF64\n"
@@ -159,6 +166,8 @@ std::string usageText() {
            "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"
            "                   and writes a picture of it to FILE (PNG); a missing display or\n"
            "                   editor, or a FILE that cannot be written, is refused before rendering\n"
+           "  --plugin-id ID   the plug-in to play from a CLAP module that holds several (default:\n"
+           "                   its first)\n"
            "  --quiet          prints only the summary line, and no progress\n";
 }
 

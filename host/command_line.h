@@ -17,6 +17,8 @@ struct ParameterSetting {
 
 struct CommandOptions {
     std::string pluginPath;
+    // Which plug-in of a file that holds several (a CLAP module); empty for its first or only one.
+    std::string pluginId;
     std::string midiPath;
     std::string outputPath;
     OutputFormat outputFormat = OutputFormat::Wav;

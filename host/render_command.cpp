@@ -97,8 +97,8 @@ int run(const CommandOptions &options) {
     if (!(seconds <= options.maxSeconds)) return fail(kRunError, tooLongMessage(seconds, options.maxSeconds));
     const std::int64_t frames = renderLength(sequence, options.sampleRate, options.tailSeconds);
 
-    auto instrument =
-        openInstrument(options.pluginPath, {}, {static_cast<double>(options.sampleRate), options.blockSize}, error);
+    auto instrument = openInstrument(options.pluginPath, options.pluginId,
+                                     {static_cast<double>(options.sampleRate), options.blockSize}, error);
     if (instrument == nullptr) return fail(kRunError, error);
     const std::int32_t channels = instrument->outputCount();
     if (channels == 0) return fail(kRunError, "cannot render through " + options.pluginPath + ": it has no outputs");

@@ -1,4 +1,5 @@
 // The one place that tells the formats apart: each loader claims the files of its format here.
+#include "hosting/clap/clap_instrument.h"
 #include "hosting/hosted_instrument.h"
 #include "hosting/vst2/vst2_instrument.h"
 #if !defined(_WIN32)
@@ -9,6 +10,7 @@ namespace quorvane::host {
 
 std::unique_ptr<HostedInstrument> openInstrument(const std::string &path, const std::string &id,
                                                  const InstanceSettings &settings, std::string &error) {
+    if (isClapPath(path)) return openClapInstrument(path, id, settings, error);
 #if !defined(_WIN32)
     // LV2 plug-ins come as bundle directories, or by URI from the bundles installed.
     if (looksLikeLv2(path)) return openLv2Instrument(path, id, settings, error);

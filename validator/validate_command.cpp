@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosting/clap/clap_instrument.h"
 #include "hosting/option_parsing.h"
 #include "hosting/program_messages.h"
 #include "validator/checks.h"
+#include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
 #if !defined(_WIN32)
@@ -29,6 +31,8 @@ constexpr double kLongestTimeout = 3600.0;
 
 struct Arguments {
     ValidateOptions options;
+    // The names given with --check, looked up once the plug-in's file names its battery.
+    std::string checkNames;
     std::vector<const Check *> checks;
     // Set in a child started by the Windows parent: which check to run, and where to report.
     std::string childCheck;
@@ -36,30 +40,31 @@ struct Arguments {
     bool help = false;
 };
 
-// The battery for the plug-in's format: LV2 bundles and URIs have checks of their own.
-std::span<const Check> checksFor(const std::string &pluginPath) {
+// The battery a plug-in's path asks for: CLAP's for a .clap file, LV2's for a bundle or a URI,
+// VST 2's for any other.
+std::span<const Check> batteryFor(const std::string &path) {
+    if (isClapPath(path)) return clapChecks();
 #if !defined(_WIN32)
-    if (looksLikeLv2(pluginPath)) return lv2Checks();
+    if (looksLikeLv2(path)) return lv2Checks();
 #endif
-    (void)pluginPath;
     return allChecks();
 }
 
-const Check *findCheck(std::string_view name, std::span<const Check> battery) {
+const Check *findCheck(std::span<const Check> battery, std::string_view name) {
     for (const Check &check : battery) {
         if (name == check.name) return &check;
     }
     return nullptr;
 }
 
-bool parseChecks(std::string_view names, std::span<const Check> battery, std::vector<const Check *> &checks,
+bool parseChecks(std::span<const Check> battery, std::string_view names, std::vector<const Check *> &checks,
                  std::string &error) {
     for (std::size_t start = 0; start <= names.size();) {
         const std::size_t end = std::min(names.find(',', start), names.size());
         const std::string_view name = names.substr(start, end - start);
-        const Check *check = findCheck(name, battery);
+        const Check *check = findCheck(battery, name);
         if (check == nullptr) {
-            error = "there is no check named " + quoted(name) + " for this plug-in's format (see --help)";
+            error = "there is no check named " + quoted(name) + " (see --help)";
             return false;
         }
         checks.push_back(check);
@@ -70,8 +75,6 @@ bool parseChecks(std::string_view names, std::span<const Check> battery, std::ve
 
 bool parse(int argc, const char *const *argv, Arguments &arguments, std::string &error) {
     std::vector<std::string> positional;
-    // Which checks the names mean depends on the plug-in's format, known once PLUGIN is read.
-    std::vector<std::string> checkLists;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -104,7 +107,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
                     return false;
                 }
             } else if (name == "--check") {
-                checkLists.emplace_back(value);
+                arguments.checkNames = value;
             } else if (name == "--child") {
                 arguments.childCheck = value;
             } else {
@@ -122,10 +125,9 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         return false;
     }
     arguments.options.pluginPath = positional.front();
-    const std::span<const Check> battery = checksFor(arguments.options.pluginPath);
-    for (const std::string &list : checkLists) {
-        if (!parseChecks(list, battery, arguments.checks, error)) return false;
-    }
+    const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
+    if (!arguments.checkNames.empty() && !parseChecks(battery, arguments.checkNames, arguments.checks, error))
+        return false;
     if (arguments.checks.empty()) {
         for (const Check &check : battery) arguments.checks.push_back(&check);
     }
@@ -214,7 +216,7 @@ std::vector<std::string> childArguments(const Check &check, const ValidateOption
 }
 
 int runChild(const Arguments &arguments) {
-    const Check *check = findCheck(arguments.childCheck, checksFor(arguments.options.pluginPath));
+    const Check *check = findCheck(batteryFor(arguments.options.pluginPath), arguments.childCheck);
     if (check == nullptr) return kUsageError;
     runCheckHere(*check, arguments.options, enterChild(arguments.channel));
     return kAllPassed;
@@ -226,23 +228,31 @@ std::string validateUsageText() {
     std::string text =
         "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
         "\n"
-        "validate puts any VST 2 plug-in through a battery of checks, each in a process of its own,\n"
+        "validate puts any VST 2 or CLAP plug-in (a .clap file, which has a battery of its own)\n"
+        "through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
         "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
         "--strict when any check fails. --timeout (default 30) limits the plug-in's time in each\n"
         "check; --seed (default 1) picks the random automation and events. The checks:\n";
-    auto list = [&text](std::span<const Check> checks) {
-        for (const Check &check : checks) {
-            std::string name = check.name;
-            name.resize(16, ' ');
-            text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
-        }
-    };
-    list(allChecks());
+    for (const Check &check : allChecks()) {
+        std::string name = check.name;
+        name.resize(16, ' ');
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
+    }
+    text += "The checks of a CLAP plug-in:\n";
+    for (const Check &check : clapChecks()) {
+        std::string name = check.name;
+        name.resize(22, ' ');
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
+    }
 #if !defined(_WIN32)
-    text += "\nAn LV2 plug-in (PLUGIN a bundle directory or a URI) gets the checks that mean something there:\n";
-    list(lv2Checks());
+    text += "The checks of an LV2 plug-in (PLUGIN a bundle directory or a URI):\n";
+    for (const Check &check : lv2Checks()) {
+        std::string name = check.name;
+        name.resize(16, ' ');
+        text += "  " + name + check.summary + "\n";
+    }
 #endif
     return text;
 }
@@ -286,7 +296,7 @@ int runValidate(int argc, const char *const *argv) {
         if (verdict.kind == Verdict::Kind::Skip) ++skipped;
         // A plug-in that crashes while it is created has nothing else to check either.
         const bool crashedLoading =
-            run.end != ChildRun::End::Finished && check == findCheck("entry-point", allChecks());
+            run.end != ChildRun::End::Finished && check == &batteryFor(options.pluginPath).front();
         if (verdict.final || crashedLoading) {
             std::printf("the other checks need a plug-in that loads: not run\n");
             break;

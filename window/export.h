@@ -5,7 +5,9 @@
 
 // The mark acts on Windows only. The Linux module exports nothing but its two entry points, which
 // its version script (formats/vst2/exports.map) decides, so there the mark is empty.
-#if defined(_WIN32)
+// A Windows module that exports nothing but its own entry (Quorvane.clap) builds the layer and
+// the editor again with QUORVANE_NO_EXPORTS, which empties the mark.
+#if defined(_WIN32) && !defined(QUORVANE_NO_EXPORTS)
 #define QUORVANE_EXPORT __declspec(dllexport)
 #else
 #define QUORVANE_EXPORT

@@ -14,7 +14,7 @@
 
 #include "engine/parameters.h"
 #include "hosting/vst2/plugin_module.h"
-#include "tests/crossbuild/performances.h"
+#include "tests/support/crossbuild_performance.h"
 #include "tests/support/host_path.h"
 #include "tests/support/hosted_effect.h"
 
@@ -25,7 +25,7 @@ std::vector<float> renderSequence() {
     HostedEffect effect;
     effect.dispatch(vst2::effMainsChanged, 0, 1);
     std::vector<float> samples;
-    for (const Step &step : crossBuildSequence()) {
+    for (const PerformanceStep &step : crossBuildPerformance()) {
         if (step.sampleRate > 0.0f) effect.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, step.sampleRate);
         for (const auto &[index, value] : step.settings) effect.setParameter(index, value);
         if (!step.midi.empty()) effect.sendMidi(step.midi);

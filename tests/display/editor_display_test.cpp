@@ -26,6 +26,7 @@
 
 #include "engine/parameters.h"
 #include "hosting/vst2/plugin_module.h"
+#include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/editor_script.h"
 #include "tests/editor/expected_frame.h"
@@ -34,62 +35,6 @@
 
 namespace quorvane::testing {
 namespace {
-
-constexpr int kWidth = 297;
-constexpr int kHeight = 394;
-
-// A host's frame for the editor: a top-level window at the screen's corner, larger than the
-// editor, so screen and window coordinates agree.
-class HostFrame {
-public:
-    explicit HostFrame(int x = 0, int y = 0, Display *server = VirtualDisplay::instance()->connection()) : x_(server) {
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = 0x203040;
-        attributes.override_redirect = True;
-        window_ = XCreateWindow(x_, DefaultRootWindow(x_), x, y, 400, 450, 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
-        XMapWindow(x_, window_);
-        XSync(x_, False);
-    }
-    ~HostFrame() {
-        XDestroyWindow(x_, window_);
-        XSync(x_, False);
-    }
-    HostFrame(const HostFrame &) = delete;
-    HostFrame &operator=(const HostFrame &) = delete;
-
-    void *forPlugin() const { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(window_)); }
-
-    std::vector<::Window> children() const {
-        ::Window root = 0, parent = 0, *list = nullptr;
-        unsigned count = 0;
-        XQueryTree(x_, window_, &root, &parent, &list, &count);
-        std::vector<::Window> result(list, list + count);
-        if (list) XFree(list);
-        return result;
-    }
-
-    // The one window the editor made inside this frame.
-    ::Window editorWindow() const {
-        const std::vector<::Window> inside = children();
-        return inside.size() == 1 ? inside[0] : 0;
-    }
-
-    Frame readEditor() const {
-        Frame frame{kWidth, kHeight, {}};
-        XImage *image = XGetImage(x_, editorWindow(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (!image) return frame;
-        frame.pixels.reserve(std::size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) frame.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return frame;
-    }
-
-private:
-    Display *x_;
-    ::Window window_ = 0;
-};
 
 // The pointer at the server: each action is complete there before the plug-in's next idle, which
 // reads everything the server has sent it by then.

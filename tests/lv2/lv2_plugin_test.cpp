@@ -32,6 +32,7 @@
 #include "hosting/vst2/vst2_instrument.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/lv2/lv2_test_support.h"
+#include "tests/support/crossbuild_performance.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
@@ -130,7 +131,7 @@ TEST(Lv2Render, TheCrossBuildSequenceRendersAsTheVst2BuildDoes) {
     auto instrument = loadBundle({44100.0, 65536});
     ASSERT_NE(instrument, nullptr);
     std::size_t rendered = 0;
-    for (const Step &step : crossBuildSequence()) {
+    for (const PerformanceStep &step : crossBuildPerformance()) {
         if (step.sampleRate > 0.0f) {
             effect.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, step.sampleRate);
             ASSERT_TRUE(instrument->setSampleRate(step.sampleRate));

@@ -3,15 +3,19 @@
 // Every comparison is bit for bit: a margin that is too narrow anywhere shows as a disagreement.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/float_environment.h"
 #include "engine/rounding_shortcuts.h"
 #include "engine/voice.h"
+#include "engine/voice_renderer.h"
 #include "tests/performance/flush_reach.h"
 #include "tests/performance/mxcsr.h"
 #include "tests/performance/reference_voice.h"
@@ -114,6 +118,164 @@ TEST(RandomPerformances, RenderBitForBitAsThePlainAlgorithm) {
     for (const Disagreement &d : found) {
         ADD_FAILURE() << "performance " << d.performance << ", " << d.what << ": plain " << d.plain << ", renderer "
                       << d.renderer;
+    }
+}
+
+// A voice at rest renders its samples by a shorter path than a moving one, and must switch
+// between the two at any sample without a trace in the output. Stiff springs that do not ring
+// bring it to rest within a fraction of a second, held (where the loudness target stays) and
+// released (where it decays to zero first).
+struct RestingCase {
+    const char *name;
+    bool held;
+};
+constexpr RestingCase kRestingCases[] = {{"held", true}, {"released", false}};
+// Odd, so that nothing lines up with the powers of two of the renderer's own blocks.
+constexpr int kRestingBlock = 61;
+
+void shapeForQuickRest(ParameterBlock &parameters, ReferenceVoice &reference) {
+    const std::pair<ParameterIndex, float> settings[] = {{kFrqOSht, 0.0f}, {kFrqRate, 1.0f}, {kAmpDcy, 1.0f},
+                                                         {kAmpOSht, 0.0f}, {kAmpRate, 1.0f}, {kFrqTarg, 0.3f},
+                                                         {kAmpTarg, 0.8f}};
+    for (const auto &[index, value] : settings) {
+        parameters.set(index, value);
+        reference.parameters[index] = value;
+    }
+}
+
+struct VoiceSnapshot {
+    float freqPos, freqVel, ampPos, ampVel, phase, ampTarg;
+};
+
+VoiceSnapshot snapshot(const VoiceState &voice, float ampTarg) {
+    return {voice.freqPos.load(), voice.freqVel, voice.ampPos.load(), voice.ampVel, voice.phase, ampTarg};
+}
+VoiceSnapshot snapshot(const ReferenceVoice &reference) {
+    return {reference.freqPos, reference.freqVel, reference.ampPos,
+            reference.ampVel,  reference.phase,   reference.parameters[kAmpTarg]};
+}
+
+// Bit for bit beyond the reach of the flush, as the random performances are judged.
+void expectSameRender(const std::vector<float> &plain, const std::vector<float> &rendered, const VoiceSnapshot &exact,
+                      const VoiceSnapshot &state, const std::string &where) {
+    int reported = 0;
+    for (std::size_t i = 0; i < plain.size() && reported < 4; ++i) {
+        if (agreeBeyondFlushReach(plain[i], rendered[i])) continue;
+        ADD_FAILURE() << where << ", sample " << i << ": plain " << plain[i] << ", renderer " << rendered[i];
+        ++reported;
+    }
+    const float expected[] = {exact.freqPos, exact.freqVel, exact.ampPos, exact.ampVel, exact.phase, exact.ampTarg};
+    const float found[] = {state.freqPos, state.freqVel, state.ampPos, state.ampVel, state.phase, state.ampTarg};
+    for (std::size_t field = 0; field < std::size(found); ++field)
+        EXPECT_TRUE(agreeBeyondFlushReach(expected[field], found[field])) << where << ", state field " << field;
+}
+
+// The voice comes to rest at a fixed time; a first block of every length up to a whole block
+// puts that time, and so the switch into the shorter path, at every frame position of a block,
+// and each block's end, where it hands its last sample back, at every position too.
+TEST(RestingVoice, SwitchesInAndOutAtEveryFramePosition) {
+    const MxcsrScope environment{kDefaultMxcsr};
+    const SineTable table;
+    for (const RestingCase &restingCase : kRestingCases) {
+        for (int first = 1; first <= kRestingBlock; ++first) {
+            ParameterBlock parameters;
+            VoiceState voice;
+            ReferenceVoice reference;
+            shapeForQuickRest(parameters, reference);
+            std::vector<float> left, right, plain;
+            for (int start = 0, frames = first; start < 24000; start += frames, frames = kRestingBlock) {
+                left.assign(static_cast<std::size_t>(frames), 0.0f);
+                right.assign(left.size(), 0.0f);
+                plain.assign(left.size(), 0.0f);
+                renderBlock(parameters, voice, table, 44100.0f, restingCase.held,
+                            {left.data(), right.data(), frames, OutputMode::Replace});
+                reference.render(table, 44100.0f, restingCase.held, plain);
+                expectSameRender(plain, left, snapshot(reference), snapshot(voice, parameters.get(kAmpTarg)),
+                                 std::string(restingCase.name) + ", first block " + std::to_string(first) +
+                                     ", block at " + std::to_string(start));
+                ASSERT_EQ(left, right);
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+}
+
+// The seven values as the renderer reads them, with one write by another thread landing just
+// before a chosen read of one of them: the n-th read of a target is the one of sample n.
+class TargetsWrittenMidBlock {
+public:
+    TargetsWrittenMidBlock(const ParameterBlock &from, ParameterIndex written, int beforeRead, float value)
+        : written_(written), beforeRead_(beforeRead), value_(value) {
+        for (std::int32_t index = 0; index < kNumParameters; ++index)
+            set(static_cast<ParameterIndex>(index), from.get(static_cast<ParameterIndex>(index)));
+    }
+
+    float get(ParameterIndex index) {
+        if (index == written_ && reads_++ == beforeRead_) values_[static_cast<std::size_t>(index)] = value_;
+        return values_[static_cast<std::size_t>(index)];
+    }
+    void set(ParameterIndex index, float value) { values_[static_cast<std::size_t>(index)] = value; }
+
+private:
+    std::array<float, kNumParameters> values_{};
+    ParameterIndex written_;
+    int beforeRead_;
+    float value_;
+    int reads_ = 0;
+};
+
+// A voice at rest whose target another thread moves during a block: whichever sample first reads
+// the new value, the block is the plain algorithm's with the change made before that sample.
+TEST(RestingVoice, TakesUpATargetWrittenBeforeAnySample) {
+    const MxcsrScope environment{kDefaultMxcsr};
+    const SineTable table;
+    struct Write {
+        const char *name;
+        ParameterIndex index;
+        float value;
+    };
+    const Write writes[] = {{"pitch target", kFrqTarg, 0.6f}, {"loudness target", kAmpTarg, 0.4f}};
+    for (const RestingCase &restingCase : kRestingCases) {
+        ParameterBlock parameters;
+        VoiceState voice;
+        ReferenceVoice reference;
+        shapeForQuickRest(parameters, reference);
+        std::vector<float> left(2048), right(2048), plain(2048);
+        for (int block = 0; block < 12; ++block) {
+            renderBlock(parameters, voice, table, 44100.0f, restingCase.held,
+                        {left.data(), right.data(), 2048, OutputMode::Replace});
+            reference.render(table, 44100.0f, restingCase.held, plain);
+        }
+        const BlockCoefficients coefficients = computeBlockCoefficients(parameters, restingCase.held);
+        for (const auto &[name, index, value] : writes) {
+            for (int sample = 0; sample < kRestingBlock; ++sample) {
+                const std::string where = std::string(restingCase.name) + ", " + std::string(name) +
+                                          " written before sample " + std::to_string(sample);
+                VoiceState moved;
+                moved.freqPos.store(voice.freqPos.load());
+                moved.freqVel = voice.freqVel;
+                moved.ampPos.store(voice.ampPos.load());
+                moved.ampVel = voice.ampVel;
+                moved.phase = voice.phase;
+                TargetsWrittenMidBlock targets(parameters, index, sample, value);
+                std::vector<float> rendered(kRestingBlock), rightRendered(kRestingBlock);
+                {
+                    const FlushDenormalsScope flushDenormals;
+                    voice_detail::renderSamples<OutputMode::Replace>(
+                        targets, moved, table, 44100.0f, coefficients,
+                        {rendered.data(), rightRendered.data(), kRestingBlock, OutputMode::Replace});
+                }
+                ReferenceVoice plainVoice = reference;
+                std::vector<float> before(static_cast<std::size_t>(sample)),
+                    after(static_cast<std::size_t>(kRestingBlock - sample));
+                plainVoice.render(table, 44100.0f, restingCase.held, before);
+                plainVoice.parameters[index] = value;
+                plainVoice.render(table, 44100.0f, restingCase.held, after);
+                before.insert(before.end(), after.begin(), after.end());
+                expectSameRender(before, rendered, snapshot(plainVoice), snapshot(moved, targets.get(kAmpTarg)), where);
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
     }
 }
 

@@ -1,10 +1,17 @@
-# Checks a built module as a bare system would see it: it exports the two entry points hosts
-# look up, and it needs nothing but the system's own libraries, so it loads with no runtime
-# installed beside it.
+# Checks a built module as a bare system would see it: it exports the entry points hosts look up
+# (ENTRIES, |-separated: VST 2's main and VSTPluginMain unless given), and it needs nothing but
+# the system's own libraries, so it loads with no runtime installed beside it.
 #
-# Windows: imports from system DLLs only. Linux (NM given): its defined dynamic symbols are the two
-# entry points exactly, so a host loading plug-ins globally can bind nothing else to it; it needs
-# no version of the C++ runtime (linked inside); its needed libraries are libc's, Xlib and Xext.
+# Windows: imports from system DLLs only; with ONLY_ENTRIES its export table holds the entries and
+# nothing else. Linux (NM given): its defined dynamic symbols are the entry points exactly, so a
+# host loading plug-ins globally can bind nothing else to it; it needs no version of the C++
+# runtime (linked inside); its needed libraries are libc's, Xlib and Xext.
+if(ENTRIES)
+  string(REPLACE "|" ";" entries "${ENTRIES}")
+else()
+  set(entries main VSTPluginMain)
+endif()
+list(SORT entries)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read ${MODULE}")
@@ -18,8 +25,8 @@ if(NM)
   string(REGEX MATCHALL "[^ \n]+\n" names "${defined}")
   list(TRANSFORM names STRIP)
   list(SORT names)
-  if(NOT names STREQUAL "VSTPluginMain;main")
-    message(FATAL_ERROR "${MODULE} defines these dynamic symbols: ${names}; only main and VSTPluginMain may be")
+  if(NOT names STREQUAL entries)
+    message(FATAL_ERROR "${MODULE} defines these dynamic symbols: ${names}; only ${entries} may be")
   endif()
 
   execute_process(COMMAND ${OBJDUMP} -T ${MODULE} OUTPUT_VARIABLE table)
@@ -36,14 +43,33 @@ if(NM)
       message(FATAL_ERROR "${MODULE} needs ${name}, which a plain Linux with X11 does not have")
     endif()
   endforeach()
-  message(STATUS "${MODULE}: defines main and VSTPluginMain only; needs ${needed}")
+  message(STATUS "${MODULE}: defines ${entries} only; needs ${needed}")
   return()
 endif()
-foreach(entry main VSTPluginMain)
+foreach(entry IN LISTS entries)
   if(NOT dump MATCHES "\\][ \t]+${entry}\n")
     message(FATAL_ERROR "${MODULE} does not export ${entry}")
   endif()
 endforeach()
+if(ONLY_ENTRIES)
+  # The names follow the table's heading, one a line, up to the next blank line.
+  string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
+  set(exported "")
+  if(at GREATER_EQUAL 0)
+    string(SUBSTRING "${dump}" ${at} -1 table)
+    string(FIND "${table}" "\n\n" end)
+    string(SUBSTRING "${table}" 0 ${end} table)
+    string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n]+" rows "${table}")
+    foreach(row IN LISTS rows)
+      string(REGEX REPLACE "^\n\t\\[ *[0-9]+\\] " "" name "${row}")
+      list(APPEND exported "${name}")
+    endforeach()
+  endif()
+  list(SORT exported)
+  if(NOT exported STREQUAL entries)
+    message(FATAL_ERROR "${MODULE} exports ${exported}; only ${entries} may be")
+  endif()
+endif()
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 set(allowed KERNEL32.dll msvcrt.dll USER32.dll GDI32.dll)
 foreach(line IN LISTS imports)
@@ -60,4 +86,4 @@ foreach(line IN LISTS imports)
     message(FATAL_ERROR "${MODULE} needs ${name}, which a bare Windows does not have")
   endif()
 endforeach()
-message(STATUS "${MODULE}: exports main and VSTPluginMain; imports only ${imports}")
+message(STATUS "${MODULE}: exports ${entries}; imports only ${imports}")

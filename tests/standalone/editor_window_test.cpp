@@ -49,6 +49,18 @@ std::filesystem::path buildFolder() {
     return std::filesystem::path(host::moduleNextToExecutable("Quorvane")).parent_path();
 }
 
+// The scene's rate, block, tail and settings as the command's options.
+std::vector<std::string> sceneOptions() {
+    std::vector<std::string> options{"--rate",  std::to_string(scene::kSampleRate),
+                                     "--block", std::to_string(scene::kBlockSize),
+                                     "--tail",  std::to_string(scene::kTailSeconds)};
+    for (const scene::Setting &setting : scene::kSettings) {
+        options.push_back("--param");
+        options.push_back(std::string(kParameters[setting.index].name) + "=" + std::to_string(setting.value));
+    }
+    return options;
+}
+
 class EditorPicture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -128,14 +140,7 @@ TEST_F(EditorPicture, QuorvanesEditorInTheSceneIsPicturedForTheWindowsBuildToMat
     const std::string dump = (buildFolder() / scene::kLinuxPictureDump).string();
     std::filesystem::remove(png);
     std::filesystem::remove(dump);
-    std::vector<std::string> extra{"--rate",  std::to_string(scene::kSampleRate),
-                                   "--block", std::to_string(scene::kBlockSize),
-                                   "--tail",  std::to_string(scene::kTailSeconds)};
-    for (const scene::Setting &setting : scene::kSettings) {
-        extra.push_back("--param");
-        extra.push_back(std::string(kParameters[setting.index].name) + "=" + std::to_string(setting.value));
-    }
-    const Finished finished = host((buildFolder() / "Quorvane.so").string(), png, extra);
+    const Finished finished = host((buildFolder() / "Quorvane.so").string(), png, sceneOptions());
     if (finished.output.find("drew nothing") != std::string::npos) {
         GTEST_SKIP() << "Quorvane's editor draws nothing on this build's display";
     }
@@ -151,6 +156,24 @@ TEST_F(EditorPicture, QuorvanesEditorInTheSceneIsPicturedForTheWindowsBuildToMat
     out.write(reinterpret_cast<const char *>(picture.pixels.data()),
               static_cast<std::streamsize>(picture.pixels.size() * sizeof(std::uint32_t)));
     ASSERT_TRUE(out.good());
+}
+
+// The CLAP build's editor, after the same scene, shows the same pixels as the VST 2 build's.
+TEST_F(EditorPicture, TheClapEditorInTheSceneIsTheVst2EditorsPicture) {
+    Picture pictures[2];
+    const char *modules[2] = {"Quorvane.so", "Quorvane.clap"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string png = (folder_ / (std::string(modules[i]) + ".png")).string();
+        const Finished finished = host((buildFolder() / modules[i]).string(), png, sceneOptions());
+        if (finished.output.find("drew nothing") != std::string::npos) {
+            GTEST_SKIP() << "Quorvane's editor draws nothing on this build's display";
+        }
+        ASSERT_EQ(finished.exitCode, 0) << modules[i] << ": " << finished.output;
+        ASSERT_TRUE(readPng(png, pictures[i])) << modules[i];
+    }
+    EXPECT_EQ(pictures[1].width, 297);
+    EXPECT_EQ(pictures[1].height, 394);
+    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels) << "the two editors' pixels differ";
 }
 
 }  // namespace

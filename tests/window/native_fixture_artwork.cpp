@@ -1,5 +1,6 @@
 #include "tests/window/native_fixture_artwork.h"
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,9 +17,16 @@ struct Stored {
     resources::EmbeddedBitmap entry;
 };
 
-std::map<int, Stored> &bitmaps() {
-    static std::map<int, Stored> stored;
-    return stored;
+// The window layer decodes each embedded bitmap once, knowing it by the address of its bytes, as
+// a module's artwork stays put and unchanged. So a bitmap a test replaces keeps its old bytes
+// alive, never freed for the new ones to take their address, and the latest of each id is served.
+std::map<int, const Stored *> &bitmaps() {
+    static std::map<int, const Stored *> latest;
+    return latest;
+}
+std::deque<Stored> &everyVersion() {
+    static std::deque<Stored> versions;
+    return versions;
 }
 
 // The DIB of a .bmp file is what follows its 14-byte file header.
@@ -43,9 +51,10 @@ void loadFixtures() {
 }  // namespace
 
 void addTestBitmap(int id, std::vector<unsigned char> dib) {
-    Stored &stored = bitmaps()[id];
+    Stored &stored = everyVersion().emplace_back();
     stored.dib = std::move(dib);
     stored.entry = {id, stored.dib.data(), stored.dib.size()};
+    bitmaps()[id] = &stored;
 }
 
 }  // namespace quorvane::window_test
@@ -55,7 +64,7 @@ namespace quorvane::resources {
 const EmbeddedBitmap *findEmbeddedBitmap(int id) {
     window_test::loadFixtures();
     const auto found = window_test::bitmaps().find(id);
-    return found == window_test::bitmaps().end() ? nullptr : &found->second.entry;
+    return found == window_test::bitmaps().end() ? nullptr : &found->second->entry;
 }
 
 }  // namespace quorvane::resources

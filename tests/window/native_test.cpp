@@ -1,10 +1,11 @@
 // What only our own implementation of the Windows calls can show: that no handle leaks or is
-// released twice, that stale and foreign handles are refused, and that malformed bitmap resources
-// load as nothing.
+// released twice, that stale and foreign handles are refused, that malformed bitmap resources
+// load as nothing, and that loaded bitmaps share their pixels until one is drawn into.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/window/window_test_support.h"
 #include "window/app_window.h"
 #include "window/native/diagnostics.h"
+#include "window/native/objects.h"
 
 namespace quorvane::window_test {
 namespace {
@@ -118,6 +120,119 @@ TEST(NativeBitmaps, OtherModulesHaveNone) {
     EXPECT_EQ(LoadBitmapA(library, MAKEINTRESOURCEA(FIXTURE_EIGHT_BIT)), nullptr);
     EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(FIXTURE_EIGHT_BIT)), nullptr);
 }
+
+// A loaded bitmap, its handle, and a memory surface of its own holding it.
+class LoadedBitmap {
+public:
+    explicit LoadedBitmap(int id)
+        : bitmap_(LoadBitmapA(testInstance(), MAKEINTRESOURCEA(id))),
+          dc_(CreateCompatibleDC(nullptr)),
+          held_(SelectObject(dc_, bitmap_)) {}
+    ~LoadedBitmap() {
+        SelectObject(dc_, held_);
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+    }
+    LoadedBitmap(const LoadedBitmap &) = delete;
+    LoadedBitmap &operator=(const LoadedBitmap &) = delete;
+
+    HBITMAP handle() const { return bitmap_; }
+    HDC dc() const { return dc_; }
+    Picture read() const { return readPicture(dc_, 4, 3); }
+    const std::uint32_t *pixels() const { return win32::handles().find<win32::Bitmap>(bitmap_)->pixels(); }
+
+private:
+    HBITMAP bitmap_;
+    HDC dc_;
+    HGDIOBJ held_;
+};
+
+TEST_F(HandleCensus, LoadsOfOneBitmapAreHandlesOfTheirOwnOverOneCopyOfItsPixels) {
+    {
+        LoadedBitmap first(FIXTURE_EIGHT_BIT), second(FIXTURE_EIGHT_BIT);
+        ASSERT_NE(first.handle(), nullptr);
+        ASSERT_NE(second.handle(), nullptr);
+        EXPECT_NE(first.handle(), second.handle());
+        EXPECT_EQ(first.pixels(), second.pixels());
+        // Each is in a surface of its own at once, which one bitmap could not be.
+        EXPECT_EQ(first.read(), eightBitFixtureOn(4, 3, 0));
+        EXPECT_EQ(second.read(), eightBitFixtureOn(4, 3, 0));
+        EXPECT_EQ(liveHandleCount(), liveBefore + 4);
+
+        // Deleting one leaves the other whole, and a later load reads the same copy again.
+        HBITMAP third = LoadBitmapA(testInstance(), MAKEINTRESOURCEA(FIXTURE_EIGHT_BIT));
+        EXPECT_EQ(win32::handles().find<win32::Bitmap>(third)->pixels(), first.pixels());
+        EXPECT_TRUE(DeleteObject(third));
+        EXPECT_FALSE(DeleteObject(third));
+        EXPECT_EQ(second.read(), eightBitFixtureOn(4, 3, 0));
+    }
+    EXPECT_EQ(failedReleaseCount(), failedBefore + 1);
+    EXPECT_EQ(liveHandleCount(), liveBefore);
+}
+
+// Every way of drawing into a loaded bitmap, each with the picture it leaves there.
+struct DrawingCase {
+    const char *name;
+    void (*draw)(HDC loaded, HDC other);
+    Picture (*expected)();
+};
+
+const DrawingCase kDrawings[] = {
+    {"SetPixel", [](HDC loaded, HDC) { SetPixel(loaded, 1, 2, RGB(9, 8, 7)); },
+     [] {
+         Picture picture = eightBitFixtureOn(4, 3, 0);
+         picture.set(1, 2, RGB(9, 8, 7));
+         return picture;
+     }},
+    {"Whiteness", [](HDC loaded, HDC) { BitBlt(loaded, 0, 0, 4, 3, nullptr, 0, 0, WHITENESS); },
+     [] { return Picture::filled(4, 3, kWhite); }},
+    {"CopyFromAnotherSurface", [](HDC loaded, HDC other) { BitBlt(loaded, 0, 0, 2, 3, other, 0, 0, SRCCOPY); },
+     [] {
+         Picture picture = eightBitFixtureOn(4, 3, 0);
+         for (int y = 0; y < 3; ++y)
+             for (int x = 0; x < 2; ++x) picture.set(x, y, kBlack);
+         return picture;
+     }},
+    {"AndWithAnotherSurface", [](HDC loaded, HDC other) { BitBlt(loaded, 0, 0, 4, 3, other, 0, 0, SRCAND); },
+     [] { return Picture::filled(4, 3, kBlack); }},
+    {"CopyWithinItself", [](HDC loaded, HDC) { BitBlt(loaded, 1, 0, 3, 3, loaded, 0, 0, SRCCOPY); },
+     [] {
+         Picture picture = eightBitFixtureOn(4, 3, 0);
+         for (int y = 0; y < 3; ++y)
+             for (int x = 3; x >= 1; --x) picture.set(x, y, kEightBitColours[y][x - 1]);
+         return picture;
+     }},
+};
+
+void PrintTo(const DrawingCase &drawing, std::ostream *out) {
+    *out << drawing.name;
+}
+
+class DrawingIntoALoadedBitmap : public ::testing::TestWithParam<DrawingCase> {};
+
+// The drawn bitmap takes a copy of its own first; the others loaded before and after it, and
+// the bitmap drawn from, still read the artwork as it is.
+TEST_P(DrawingIntoALoadedBitmap, ChangesThatHandleAlone) {
+    const std::size_t liveBefore = liveHandleCount();
+    {
+        LoadedBitmap drawn(FIXTURE_EIGHT_BIT), untouched(FIXTURE_EIGHT_BIT);
+        MemorySurface black(4, 3);
+        black.paint(Picture::filled(4, 3, kBlack));
+        const std::uint32_t *shared = untouched.pixels();
+        GetParam().draw(drawn.dc(), black.dc());
+        EXPECT_EQ(drawn.read(), GetParam().expected());
+        EXPECT_NE(drawn.pixels(), shared);
+        EXPECT_EQ(untouched.read(), eightBitFixtureOn(4, 3, 0));
+        EXPECT_EQ(untouched.pixels(), shared);
+        const LoadedBitmap later(FIXTURE_EIGHT_BIT);
+        EXPECT_EQ(later.read(), eightBitFixtureOn(4, 3, 0));
+        EXPECT_EQ(later.pixels(), shared);
+    }
+    EXPECT_EQ(liveHandleCount(), liveBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DrawingIntoALoadedBitmap, ::testing::ValuesIn(kDrawings),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A valid 2 x 1 one-bit DIB of 52 bytes, for the cases below to spoil one field at a time.
 std::vector<unsigned char> oneBitDib() {

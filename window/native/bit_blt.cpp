@@ -110,11 +110,15 @@ BOOL BitBlt(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc
     if (columns.begin >= columns.end || rows.begin >= rows.end) return TRUE;
 
     const std::size_t spanWidth = std::size_t(columns.end - columns.begin);
+    // The destination first: should it draw into pixels it shares, it takes its copy before the
+    // source is read, which may be the same bitmap.
+    std::uint32_t *const toPixels = to->drawable();
+    const std::uint32_t *const fromPixels = from ? from->pixels() : nullptr;
     // The commonest transfer by far, a whole frame between two surfaces of one format, row by row.
     if (from && from != to && rasterOperation == SRCCOPY && from->monochrome == to->monochrome) {
         for (long long row = rows.begin; row < rows.end; ++row)
-            std::memcpy(&to->pixels[std::size_t(row * to->width + columns.begin)],
-                        &from->pixels[std::size_t((row + dy) * from->width + columns.begin + dx)],
+            std::memcpy(&toPixels[std::size_t(row * to->width + columns.begin)],
+                        &fromPixels[std::size_t((row + dy) * from->width + columns.begin + dx)],
                         spanWidth * sizeof(std::uint32_t));
         if (destination->window) destination->window->damage(columns.begin, rows.begin, columns.end, rows.end);
         return TRUE;
@@ -127,12 +131,12 @@ BOOL BitBlt(HDC destinationDc, int x, int y, int width, int height, HDC sourceDc
         block.reserve(spanWidth * std::size_t(rows.end - rows.begin));
         for (long long row = rows.begin; row < rows.end; ++row)
             for (long long column = columns.begin; column < columns.end; ++column)
-                block.push_back(convert(from->pixels[std::size_t((row + dy) * from->width + column + dx)]));
+                block.push_back(convert(fromPixels[std::size_t((row + dy) * from->width + column + dx)]));
     }
     std::size_t next = 0;
     for (long long row = rows.begin; row < rows.end; ++row) {
         for (long long column = columns.begin; column < columns.end; ++column) {
-            std::uint32_t &pixel = to->pixels[std::size_t(row * to->width + column)];
+            std::uint32_t &pixel = toPixels[std::size_t(row * to->width + column)];
             pixel = combine(rasterOperation, pixel, from ? block[next++] : 0, to->white());
         }
     }

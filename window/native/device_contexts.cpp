@@ -79,7 +79,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     if (!pixels) return CLR_INVALID;
     if (Window *window = handles().find<DeviceContext>(dc)->window) window->damage(x, y, x + 1, y + 1);
     const std::uint32_t pixel = quorvane::win32::toPixel(colour & 0xFFFFFF);
-    pixels->at(x, y) = pixels->monochrome ? (quorvane::win32::nearerToWhite(pixel) ? 1u : 0u) : pixel;
+    pixels->drawableAt(x, y) = pixels->monochrome ? (quorvane::win32::nearerToWhite(pixel) ? 1u : 0u) : pixel;
     return colourOf(*pixels, pixels->at(x, y));
 }
 

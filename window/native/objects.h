@@ -34,21 +34,50 @@ public:
 
 // Pixels in one of the two formats a surface can have: the display's 32-bit colour, 0x00RRGGBB,
 // or monochrome, 0 (black) and 1 (white). All ones is white in both.
+//
+// A bitmap loaded from the artwork reads pixels that every handle loading the same bitmap shares,
+// decoded once for the process and never changed; the first drawing into it gives it a copy of
+// its own (`drawable`), so no other handle sees the change. Everything else owns its pixels.
 class Bitmap final : public Object {
 public:
-    Bitmap(int width, int height, bool monochrome)
-        : width(width), height(height), monochrome(monochrome), pixels(std::size_t(width) * std::size_t(height)) {}
+    using Pixels = std::vector<std::uint32_t>;
 
-    void releaseStorage() override { std::vector<std::uint32_t>().swap(pixels); }
+    Bitmap(int width, int height, bool monochrome)
+        : width(width), height(height), monochrome(monochrome), own_(std::size_t(width) * std::size_t(height)) {}
+    Bitmap(std::shared_ptr<const Pixels> shared, int width, int height, bool monochrome)
+        : width(width), height(height), monochrome(monochrome), shared_(std::move(shared)) {}
+
+    void releaseStorage() override {
+        Pixels().swap(own_);
+        shared_.reset();
+    }
     std::uint32_t white() const { return monochrome ? 1u : 0xFFFFFFu; }
-    std::uint32_t &at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+
+    // Rows of `width` pixels, top row first.
+    const std::uint32_t *pixels() const { return shared_ ? shared_->data() : own_.data(); }
+    std::uint32_t at(int x, int y) const { return pixels()[index(x, y)]; }
+    // The pixels to draw into, copied first from the shared ones if this bitmap still reads them.
+    std::uint32_t *drawable() {
+        if (shared_) {
+            own_ = *shared_;
+            shared_.reset();
+        }
+        return own_.data();
+    }
+    std::uint32_t &drawableAt(int x, int y) { return drawable()[index(x, y)]; }
+    bool sharesPixels() const { return shared_ != nullptr; }
 
     const int width;
     const int height;
     const bool monochrome;
-    std::vector<std::uint32_t> pixels;
     DeviceContext *selectedInto = nullptr;  // never set for the stock bitmap, which many surfaces share
+
+private:
+    std::size_t index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
+
+    Pixels own_;
+    std::shared_ptr<const Pixels> shared_;
 };
 
 class Brush final : public Object {
@@ -89,7 +118,7 @@ public:
     }
     void showDamage() {
         if (!screen || damaged.left >= damaged.right) return;
-        screen->show(client.pixels.data(), client.width, damaged);
+        screen->show(client.pixels(), client.width, damaged);
         damaged = {};
     }
 

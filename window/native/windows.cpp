@@ -155,8 +155,9 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         // Validates the window: erases it first with the class brush if an erase is pending.
         if (window->erasePending) {
             if (const Brush *brush = handles().find<Brush>(window->windowClass.background))
-                std::fill(window->client.pixels.begin(), window->client.pixels.end(),
-                          quorvane::win32::toPixel(brush->colour));
+                std::fill_n(window->client.drawable(),
+                            std::size_t(window->client.width) * std::size_t(window->client.height),
+                            quorvane::win32::toPixel(brush->colour));
             window->erasePending = false;
             window->damage(0, 0, window->client.width, window->client.height);
         }

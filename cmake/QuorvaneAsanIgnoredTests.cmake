@@ -5,6 +5,7 @@ set(CTEST_CUSTOM_TESTS_IGNORE
   # sanitizers' runtimes, by design. The plain build runs it on the module that ships.
   module_file
   clap_module_file
+  vst3_module_file
   # The plug-in broken on purpose stores through a null pointer to crash; the undefined-behaviour
   # check catches the store first and exits with status 1 instead of the signal the test expects.
   validate_crash_on_one_opcode

@@ -49,6 +49,11 @@ inline constexpr std::int32_t kVst2Version = kVersion.major;
 // as it is for ever.
 inline constexpr std::string_view kClapId = "org.quorvane.instrument";
 
+// VST 3: the class ids of the audio module and of its edit controller, as the four numbers hosts
+// print. Hosts keep them in their projects, so they never change.
+inline constexpr std::array<std::uint32_t, 4> kVst3ProcessorId{0x2E727F68, 0xAB024C6A, 0x9DEE6BDE, 0x47E0F4D4};
+inline constexpr std::array<std::uint32_t, 4> kVst3ControllerId{0x28F7ADB4, 0x074A4F18, 0xBBE9370D, 0xE9DCD031};
+
 // LV2: the plug-in's and its editor's URIs, under which hosts store projects.
 inline constexpr std::string_view kLv2PluginUri = "urn:quorvane:lv2:instrument";
 inline constexpr std::string_view kLv2EditorUri = "urn:quorvane:lv2:editor";

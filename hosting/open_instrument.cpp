@@ -2,6 +2,7 @@
 #include "hosting/clap/clap_instrument.h"
 #include "hosting/hosted_instrument.h"
 #include "hosting/vst2/vst2_instrument.h"
+#include "hosting/vst3/vst3_instrument.h"
 #if !defined(_WIN32)
 #include "hosting/lv2/lv2_hosted_instrument.h"
 #endif
@@ -11,6 +12,7 @@ namespace quorvane::host {
 std::unique_ptr<HostedInstrument> openInstrument(const std::string &path, const std::string &id,
                                                  const InstanceSettings &settings, std::string &error) {
     if (isClapPath(path)) return openClapInstrument(path, id, settings, error);
+    if (isVst3Path(path)) return openVst3Instrument(path, id, settings, error);
 #if !defined(_WIN32)
     // LV2 plug-ins come as bundle directories, or by URI from the bundles installed.
     if (looksLikeLv2(path)) return openLv2Instrument(path, id, settings, error);

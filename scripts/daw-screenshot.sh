@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Plays Quorvane inside a real Linux DAW, Debian's Ardour 7, the way a new user would, and takes
-# a screenshot: a project with one MIDI track whose instrument is build/linux/Quorvane.so, its
-# editor opened in Ardour's plug-in window from the mixer, and a drag across the pad.
+# a screenshot: a project with one MIDI track whose instrument is build/linux/Quorvane.so (or,
+# with DAW_FORMAT=vst3, the bundle build/linux/Quorvane.vst3 from ~/.vst3; with DAW_FORMAT=lv2,
+# the bundle build/linux/Quorvane.lv2 from ~/.lv2), its editor opened in
+# Ardour's plug-in window from the mixer, and a drag across the pad.
 #
-#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png)
+#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png, docs/daw-vst3.png, docs/daw-lv2.png)
 #
 # A manual tool, not a test. Everything runs in a throw-away home folder on a virtual display
 # with Ardour's silent "None (Dummy)" audio backend, so it needs no sound card and leaves the
 # user's own Ardour settings alone. Environment overrides, to try the same steps with another
-# Linux VST 2 instrument (for example /usr/lib/vst/Nekobi-vst.so), or with the LV2 build:
+# Linux VST 2 instrument (for example /usr/lib/vst/Nekobi-vst.so):
 #   DAW_PLUGIN=FILE.so  DAW_DRAG="X0 Y0 X1 Y1" (in the editor's pixels)
-#   DAW_FORMAT=lv2 (build/linux/Quorvane.lv2, or DAW_PLUGIN=BUNDLE.lv2, copied into ~/.lv2)
 #   DAW_SETTLE=SECONDS (how long the press is held before the screenshot; 0.3)
 #   DAW_KEEP=1 (keep the home folder and logs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${1:-docs/daw.png}
+format=${DAW_FORMAT:-vst2}
+case $format in
+vst2) out=${1:-docs/daw.png} ;;
+vst3) out=${1:-docs/daw-vst3.png} ;;
+lv2) out=${1:-docs/daw-lv2.png} ;;
+*) printf 'daw-screenshot: DAW_FORMAT is vst2, vst3 or lv2\n' >&2; exit 2 ;;
+esac
 case $out in /*) ;; *) out=$root/$out ;; esac
 
 say() { printf 'daw-screenshot: %s\n' "$*" >&2; }
@@ -39,17 +46,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-format=${DAW_FORMAT:-vst2}
 plugin=${DAW_PLUGIN:-}
-if [ -z "$plugin" ]; then
+if [ -z "$plugin" ] && [ "$format" = vst3 ]; then
   cmake --preset linux >/dev/null
-  if [ "$format" = lv2 ]; then
-    cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
-    plugin=$root/build/linux/Quorvane.lv2
-  else
-    cmake --build --preset linux --target Quorvane
-    plugin=$root/build/linux/Quorvane.so
-  fi
+  cmake --build --preset linux --target Quorvane_vst3
+  plugin=$root/build/linux/Quorvane.vst3
+elif [ -z "$plugin" ] && [ "$format" = lv2 ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
+  plugin=$root/build/linux/Quorvane.lv2
+elif [ -z "$plugin" ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target Quorvane
+  plugin=$root/build/linux/Quorvane.so
 fi
 [ -e "$plugin" ] || die "no plug-in at $plugin"
 
@@ -67,17 +76,17 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 unset JACK_DEFAULT_SERVER
-mkdir -p "$HOME/.vst" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
-if [ "$format" = lv2 ]; then
-  # The README's one-line install; Ardour finds LV2 bundles in ~/.lv2 by itself.
-  cp -r "$plugin" "$HOME/.lv2/"
-else
-  cp "$plugin" "$HOME/.vst/"
-  vst=$HOME/.vst/$(basename "$plugin")
-  # Ardour stores a scanned module's modification time in whole seconds and rescans (here: drops)
-  # a module whose time is later than that, so a copy made within the second must not count as newer.
-  touch -d "@$(($(date +%s) - 2))" "$vst"
-fi
+mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
+# A VST 3 bundle goes whole into ~/.vst3, an LV2 bundle into ~/.lv2 (the README's one-line
+# install), both of which Ardour searches by default.
+folder=$HOME/.vst
+[ "$format" = vst3 ] && folder=$HOME/.vst3
+[ "$format" = lv2 ] && folder=$HOME/.lv2
+cp -r "$plugin" "$folder/"
+vst=$folder/$(basename "$plugin")
+# Ardour stores a scanned module's modification time in whole seconds and rescans (here: drops)
+# a module whose time is later than that, so a copy made within the second must not count as newer.
+find "$vst" -exec touch -h -d "@$(($(date +%s) - 2))" {} +
 
 # Ardour's user settings, as its dialogs leave them: Preferences > Plugins > VST > "Linux VST2
 # Path" set to ~/.vst (Ardour's default path does not include it), the "None (Dummy)" backend
@@ -104,20 +113,25 @@ EOF
 touch "$XDG_CONFIG_HOME/ardour7/.a7"
 
 if [ "$format" = lv2 ]; then
-  # Ardour reads LV2 bundles through lilv when it starts; it lists the plug-in by its name.
+  # Ardour reads LV2 bundles through lilv when it starts, with no scanner; it lists the plug-in
+  # by its name.
   name=${DAW_NAME:-Quorvane}
-  plugin_type=LV2
+  type=LV2
 else
-  # Window > Plugin Manager > "Discover new Plugins" runs this same scanner on each new file.
-  say "scanning $vst"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -v -f "$vst" >"$work/scan.log" 2>&1 ||
-    die "Ardour's scanner rejected $vst (see $work/scan.log)"
-  grep -q 'VST2Info' "$work/scan.log" || die "Ardour's scanner found no plug-in in $vst"
-  grep -q 'has_editor="1"' "$work/scan.log" || say "warning: Ardour sees no editor in $vst"
-  # The name Ardour lists it under: the plug-in's effect name, or its file's name when it gives none.
-  name=$(sed -n 's/.*<VST2Info id="[^"]*" name="\([^"]*\)".*/\1/p' "$work/scan.log" | head -n1)
-  [ -n "$name" ] || die "no name for $vst in Ardour's scan"
-  plugin_type=LXVST
+# Window > Plugin Manager > "Discover new Plugins" runs this same scanner on each new file.
+say "scanning $vst"
+if [ "$format" = vst3 ]; then
+  scanner=ardour-vst3-scanner info=VST3Info type=VST3
+else
+  scanner=ardour-vst-scanner info=VST2Info type=LXVST
+fi
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/$scanner -v -f "$vst" >"$work/scan.log" 2>&1 ||
+  die "Ardour's scanner rejected $vst (see $work/scan.log)"
+grep -q "$info" "$work/scan.log" || die "Ardour's scanner found no plug-in in $vst"
+[ "$format" = vst3 ] || grep -q 'has_editor="1"' "$work/scan.log" || say "warning: Ardour sees no editor in $vst"
+# The name Ardour lists it under: the plug-in's (class) name, or its file's name when it gives none.
+name=$(sed -n "s/.*<$info [a-z]*id=\"[^\"]*\" name=\"\([^\"]*\)\".*/\1/p" "$work/scan.log" | head -n1)
+[ -n "$name" ] || die "no name for $vst in Ardour's scan"
 fi
 say "Ardour lists it as \"$name\""
 
@@ -130,7 +144,7 @@ AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Silence")
 local s = create_session("$project", "daw", 48000)
 assert(s, "no project")
-local pi = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.$plugin_type)
+local pi = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.$type)
 assert(not pi:isnil(), "Ardour does not list the plug-in $name")
 local tracks = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
                                 ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi, nil, nil, 1,

@@ -11,10 +11,12 @@
 #include "hosting/clap/clap_instrument.h"
 #include "hosting/option_parsing.h"
 #include "hosting/program_messages.h"
+#include "hosting/vst3/vst3_instrument.h"
 #include "validator/checks.h"
 #include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
+#include "validator/vst3/vst3_checks.h"
 #if !defined(_WIN32)
 #include "hosting/lv2/lv2_hosted_instrument.h"
 #include "validator/lv2/lv2_checks.h"
@@ -40,10 +42,11 @@ struct Arguments {
     bool help = false;
 };
 
-// The battery a plug-in's path asks for: CLAP's for a .clap file, LV2's for a bundle or a URI,
-// VST 2's for any other.
+// The battery a plug-in's path asks for: CLAP's for a .clap file, VST 3's for a .vst3 bundle,
+// LV2's for an LV2 bundle or a URI, VST 2's for any other.
 std::span<const Check> batteryFor(const std::string &path) {
     if (isClapPath(path)) return clapChecks();
+    if (isVst3Path(path)) return vst3Checks();
 #if !defined(_WIN32)
     if (looksLikeLv2(path)) return lv2Checks();
 #endif
@@ -228,8 +231,8 @@ std::string validateUsageText() {
     std::string text =
         "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
         "\n"
-        "validate puts any VST 2 or CLAP plug-in (a .clap file, which has a battery of its own)\n"
-        "through a battery of checks, each in a process of its own,\n"
+        "validate puts any VST 2, CLAP or VST 3 plug-in (a .clap file or a .vst3 bundle, each with a\n"
+        "battery of its own) through a battery of checks, each in a process of its own,\n"
         "and prints one line per check (PASS, FAIL with the rule broken, or SKIP) with its time, then\n"
         "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
         "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
@@ -245,6 +248,12 @@ std::string validateUsageText() {
         std::string name = check.name;
         name.resize(22, ' ');
         text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
+    }
+    text += "The checks of a VST 3 bundle:\n";
+    for (const Check &check : vst3Checks()) {
+        std::string name = check.name;
+        name.resize(22, ' ');
+        text += "  " + name + check.summary + "\n";
     }
 #if !defined(_WIN32)
     text += "The checks of an LV2 plug-in (PLUGIN a bundle directory or a URI):\n";

@@ -51,3 +51,11 @@ void dispatchWaitingMessages([[maybe_unused]] HWND window) {
     while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 #endif
 }
+
+int waitingMessagesDescriptor([[maybe_unused]] HWND window) {
+#if defined(_WIN32)
+    return -1;
+#else
+    return quorvane::win32::eventDescriptor(window);
+#endif
+}

@@ -39,3 +39,8 @@ private:
 // they arrive there. On Windows the host's message loop delivers them, with its own translation
 // and accelerators, and this does nothing.
 void dispatchWaitingMessages(HWND window);
+
+// The descriptor that becomes readable when messages for `window` arrive, for a host's event loop
+// to watch: on Linux the X connection of a window inside a host's window; -1 on Windows (the
+// host's message loop delivers them) and for any other window.
+int waitingMessagesDescriptor(HWND window);

@@ -23,4 +23,8 @@ void releaseForeignWindow(HWND standIn);
 // the editor's widget is); 0 for any other handle.
 std::uintptr_t systemWindowOf(HWND window);
 
+// The descriptor of the X connection behind `window` (a window inside a host's window), which
+// becomes readable when the server sends it events; -1 for any other window.
+int eventDescriptor(HWND window);
+
 }  // namespace quorvane::win32

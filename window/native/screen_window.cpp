@@ -305,6 +305,10 @@ std::uintptr_t ScreenWindow::id() const {
     return x_->window;
 }
 
+int ScreenWindow::descriptor() const {
+    return ConnectionNumber(x_->display);
+}
+
 void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &area) {
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
     const int right = std::min(x_->width, int(area.right)), bottom = std::min(x_->height, int(area.bottom));

@@ -32,6 +32,8 @@ public:
     bool nextMessage(HWND window, MSG &message);
 
     std::uintptr_t id() const;
+    // The X connection's descriptor, readable when the server has sent events.
+    int descriptor() const;
 
 private:
     struct Connection;

@@ -259,4 +259,9 @@ std::uintptr_t systemWindowOf(HWND handle) {
     return window != nullptr && window->screen ? window->screen->id() : 0;
 }
 
+int eventDescriptor(HWND handle) {
+    const Window *window = handles().find<Window>(handle);
+    return window && window->screen ? window->screen->descriptor() : -1;
+}
+
 }  // namespace quorvane::win32

@@ -1,0 +1,70 @@
+// The edit controller: the seven parameters as the host lists them, their texts both ways, the
+// processor's state as the host hands it over, and the editor view.
+//
+// Once the host connects it to its processor, the controller reads the instrument's values
+// directly (notes and the pad move the two targets without telling the host) and its view plays
+// the instrument; before that it keeps the values the host set.
+//
+// Threads: the host's main (user-interface) thread.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "core/instrument.h"
+#include "core/instrument_editor_connection.h"
+#include "formats/vst3/com_object.h"
+#include "formats/vst3/vst3.h"
+
+namespace quorvane::vst3adapter {
+
+class Controller final : public ComObject<Controller, vst3::IEditController, vst3::IConnectionPoint>,
+                         public ParameterReporter {
+public:
+    Controller();
+
+    bool findInterface(const char *iid, void **object) {
+        return offer<vst3::IEditController, vst3::IPluginBase, vst3::FUnknown>(this, iid, object) ||
+               offer<vst3::IConnectionPoint>(this, iid, object);
+    }
+
+    vst3::tresult VST3_METHOD initialize(vst3::FUnknown *) override { return vst3::kResultOk; }
+    vst3::tresult VST3_METHOD terminate() override;
+
+    vst3::tresult VST3_METHOD setComponentState(vst3::IBStream *state) override;
+    // The controller has no state of its own: everything lives in the processor's.
+    vst3::tresult VST3_METHOD setState(vst3::IBStream *) override { return vst3::kResultOk; }
+    vst3::tresult VST3_METHOD getState(vst3::IBStream *) override { return vst3::kResultOk; }
+    vst3::int32 VST3_METHOD getParameterCount() override { return kNumParameters; }
+    vst3::tresult VST3_METHOD getParameterInfo(vst3::int32 index, vst3::ParameterInfo &info) override;
+    vst3::tresult VST3_METHOD getParamStringByValue(vst3::ParamID id, vst3::ParamValue normalized,
+                                                    vst3::String128 text) override;
+    vst3::tresult VST3_METHOD getParamValueByString(vst3::ParamID id, vst3::char16 *text,
+                                                    vst3::ParamValue &normalized) override;
+    vst3::ParamValue VST3_METHOD normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue normalized) override;
+    vst3::ParamValue VST3_METHOD plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plain) override;
+    vst3::ParamValue VST3_METHOD getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult VST3_METHOD setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+    vst3::tresult VST3_METHOD setComponentHandler(vst3::IComponentHandler *handler) override;
+    vst3::IPlugView *VST3_METHOD createView(vst3::FIDString name) override;
+
+    vst3::tresult VST3_METHOD connect(vst3::IConnectionPoint *other) override;
+    vst3::tresult VST3_METHOD disconnect(vst3::IConnectionPoint *other) override;
+    vst3::tresult VST3_METHOD notify(vst3::IMessage *message) override;
+
+    // A knob drag in the view, reported to the host as an edit gesture.
+    void beginEdit(ParameterIndex index) override;
+    void reportChange(ParameterIndex index, float value) override;
+    void endEdit(ParameterIndex index) override;
+
+private:
+    friend class ComObject<Controller, vst3::IEditController, vst3::IConnectionPoint>;
+    ~Controller();
+
+    std::array<double, kNumParameters> values_{};  // normalized, while no instrument is linked
+    std::shared_ptr<Instrument> instrument_;
+    vst3::IComponentHandler *handler_ = nullptr;
+    vst3::IConnectionPoint *peer_ = nullptr;
+};
+
+}  // namespace quorvane::vst3adapter

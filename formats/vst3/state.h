@@ -1,0 +1,19 @@
+// The processor's state in a host's project: the core's versioned state bytes
+// (core/instrument_state.h), through the host's stream. The controller reads the same bytes
+// through setComponentState.
+#pragma once
+
+#include "core/instrument_state.h"
+#include "formats/vst3/vst3.h"
+
+namespace quorvane::vst3adapter {
+
+using StateValues = ParameterValues;
+
+bool writeState(vst3::IBStream *stream, const StateValues &values);
+
+// Anything but a whole state of a version the core knows, with every value finite, is refused and
+// leaves `values` as it was; values outside a parameter's range are brought into it.
+bool readState(vst3::IBStream *stream, StateValues &values);
+
+}  // namespace quorvane::vst3adapter

@@ -1,0 +1,67 @@
+// A VST 3 instrument behind the format-neutral interface: the module (a bundle or its binary) and
+// one instance of its audio module class, with its view in a frame of ours.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "hosting/hosted_instrument.h"
+#include "hosting/vst3/host_objects.h"
+#include "hosting/vst3/vst3_instance.h"
+#include "hosting/vst3/vst3_module.h"
+
+namespace quorvane::host {
+
+class Vst3Instrument final : public HostedInstrument {
+public:
+    Vst3Instrument(std::unique_ptr<hosting::vst3host::Vst3Module> module,
+                   std::unique_ptr<hosting::vst3host::Vst3Instance> instance, const InstanceSettings &settings);
+    // The view, then the instance, then the module.
+    ~Vst3Instrument() override;
+
+    hosting::vst3host::Vst3Instance &instance() { return *instance_; }
+
+    const InstanceSettings &settings() const override { return settings_; }
+    std::vector<IdentityRow> identityRows() override;
+    std::int32_t outputCount() const override { return instance_->outputChannels(); }
+
+    std::int32_t parameterCount() const override { return parameterCount_; }
+    std::string parameterName(std::int32_t index) override { return instance_->parameterTitle(index); }
+    std::string parameterLabel(std::int32_t index) override;
+    std::string parameterDisplay(std::int32_t index) override { return instance_->parameterDisplay(index); }
+    float parameter(std::int32_t index) override { return static_cast<float>(instance_->parameterNormalized(index)); }
+    // Sent to the processor with the next block, at its start, and mirrored in the controller.
+    void setParameter(std::int32_t index, float value) override;
+
+    void start() override { instance_->setActive(true); }
+    void stop() override { instance_->setActive(false); }
+    void process(std::span<const BlockEvent> events, std::int32_t frames) override;
+    const float *const *outputs() const override { return instance_->outputs(); }
+    std::string hostRequests() const override;
+
+    bool hasEditor() const override { return true; }
+    bool editorSize(int &width, int &height) override;
+    bool openEditor(std::uintptr_t parent) override;
+    void idleEditor() override;
+    void closeEditor() override;
+
+private:
+    std::unique_ptr<hosting::vst3host::Vst3Module> module_;
+    std::unique_ptr<hosting::vst3host::Vst3Instance> instance_;
+    InstanceSettings settings_;
+    std::int32_t parameterCount_ = 0;
+    std::string className_;
+    hosting::vst3host::PlugFrame frame_;
+    vst3::IPlugView *view_ = nullptr;
+    bool attached_ = false;
+};
+
+// Whether `path` names a VST 3 bundle or binary (its name ends in ".vst3").
+bool isVst3Path(const std::string &path);
+
+// Loads the bundle at `path` and creates its audio module class (`id`, where given, picks the
+// class by name). On failure returns null with `error` set to one line.
+std::unique_ptr<HostedInstrument> openVst3Instrument(const std::string &path, const std::string &id,
+                                                     const InstanceSettings &settings, std::string &error);
+
+}  // namespace quorvane::host

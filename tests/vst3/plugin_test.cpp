@@ -1,0 +1,323 @@
+// Quorvane.vst3 as a host's scanner and a host see it: the factory and its classes, the buses,
+// the seven parameters and their texts, the saved state, odd calls a host may make, and many
+// instances made and let go.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "core/identity.h"
+#include "core/parameter_table.h"
+#include "hosting/vst3/host_objects.h"
+#include "tests/vst3/vst3_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+using hosting::vst3host::MemoryStream;
+using hosting::vst3host::narrow;
+
+std::string hex(const vst3::Uid &id) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%08X%08X%08X%08X", id.number(0), id.number(1), id.number(2), id.number(3));
+    return text;
+}
+
+TEST(Vst3Factory, ListsTheInstrumentAndItsController) {
+    const auto classes = hosting::vst3host::listClasses(vst3Module());
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0].name, "Quorvane");
+    EXPECT_EQ(classes[0].category, "Audio Module Class");
+    EXPECT_EQ(classes[0].subCategories, "Instrument|Synth");
+    EXPECT_EQ(classes[1].name, "Quorvane");
+    EXPECT_EQ(classes[1].category, "Component Controller Class");
+    // The ids hosts keep in their projects: these numbers never change.
+    EXPECT_EQ(hex(classes[0].cid), "2E727F68AB024C6A9DEE6BDE47E0F4D4");
+    EXPECT_EQ(hex(classes[1].cid), "28F7ADB4074A4F18BBE9370DE9DCD031");
+
+    vst3::IPluginFactory *factory = vst3Module().factory();
+    vst3::PClassInfo info{};
+    EXPECT_EQ(factory->getClassInfo(2, &info), vst3::kInvalidArgument);
+    EXPECT_EQ(factory->getClassInfo(-1, &info), vst3::kInvalidArgument);
+    EXPECT_EQ(factory->getClassInfo(0, nullptr), vst3::kInvalidArgument);
+    void *object = nullptr;
+    EXPECT_NE(factory->createInstance(vst3::IComponent::iid.bytes, vst3::IComponent::iid.bytes, &object),
+              vst3::kResultOk);
+    EXPECT_EQ(object, nullptr);
+
+    void *third = nullptr;
+    ASSERT_EQ(factory->queryInterface(vst3::IPluginFactory3::iid.bytes, &third), vst3::kResultOk);
+    vst3::PClassInfoW wide{};
+    ASSERT_EQ(static_cast<vst3::IPluginFactory3 *>(third)->getClassInfoUnicode(0, &wide), vst3::kResultOk);
+    EXPECT_EQ(narrow(wide.name, 64), "Quorvane");
+    EXPECT_EQ(narrow(wide.version, 64), std::string(identity::kVersionText));
+    static_cast<vst3::IPluginFactory3 *>(third)->release();
+}
+
+TEST(Vst3Factory, ModuleInfoDescribesTheSameClasses) {
+    std::ifstream file(std::filesystem::path(vst3BundlePath()) / "Contents" / "Resources" / "moduleinfo.json");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string json = text.str();
+    for (const auto &entry : hosting::vst3host::listClasses(vst3Module()))
+        EXPECT_NE(json.find("\"CID\": \"" + hex(entry.cid) + "\""), std::string::npos) << entry.category;
+    EXPECT_NE(json.find("\"Version\": \"" + std::string(identity::kVersionText) + "\""), std::string::npos);
+    EXPECT_NE(json.find("\"Instrument\", \"Synth\""), std::string::npos);
+}
+
+TEST(Vst3Buses, NoAudioInputOneStereoOutputOneEventInput) {
+    auto instance = makeVst3Instance();
+    vst3::IComponent *component = instance->component();
+    EXPECT_EQ(component->getBusCount(vst3::kAudio, vst3::kInput), 0);
+    EXPECT_EQ(component->getBusCount(vst3::kAudio, vst3::kOutput), 1);
+    EXPECT_EQ(component->getBusCount(vst3::kEvent, vst3::kInput), 1);
+    EXPECT_EQ(component->getBusCount(vst3::kEvent, vst3::kOutput), 0);
+    vst3::BusInfo bus{};
+    ASSERT_EQ(component->getBusInfo(vst3::kAudio, vst3::kOutput, 0, bus), vst3::kResultOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    EXPECT_EQ(bus.busType, vst3::kMain);
+    EXPECT_EQ(component->getBusInfo(vst3::kAudio, vst3::kOutput, 1, bus), vst3::kInvalidArgument);
+    EXPECT_EQ(component->getBusInfo(vst3::kAudio, vst3::kInput, 0, bus), vst3::kInvalidArgument);
+
+    vst3::IAudioProcessor *processor = instance->processor();
+    vst3::SpeakerArrangement stereo = vst3::kStereo, mono = vst3::kSpeakerL;
+    EXPECT_EQ(processor->setBusArrangements(nullptr, 0, &stereo, 1), vst3::kResultTrue);
+    EXPECT_EQ(processor->setBusArrangements(nullptr, 0, &mono, 1), vst3::kResultFalse);
+    EXPECT_EQ(processor->setBusArrangements(&stereo, 1, &stereo, 1), vst3::kResultFalse);
+    EXPECT_EQ(processor->canProcessSampleSize(vst3::kSample32), vst3::kResultTrue);
+    EXPECT_EQ(processor->canProcessSampleSize(vst3::kSample64), vst3::kResultFalse);
+    vst3::ProcessSetup doubles{vst3::kRealtime, vst3::kSample64, 512, 44100.0};
+    EXPECT_EQ(processor->setupProcessing(doubles), vst3::kResultFalse);
+
+    vst3::TUID controllerId{};
+    ASSERT_EQ(component->getControllerClassId(controllerId), vst3::kResultOk);
+    EXPECT_EQ(hex(*reinterpret_cast<const vst3::Uid *>(controllerId)), "28F7ADB4074A4F18BBE9370DE9DCD031");
+}
+
+TEST(Vst3Interfaces, EachIdGivesItsOwnBase) {
+    auto instance = makeVst3Instance();
+    vst3::IComponent *component = instance->component();
+    void *asked = nullptr;
+    ASSERT_EQ(component->queryInterface(vst3::IAudioProcessor::iid.bytes, &asked), vst3::kResultOk);
+    EXPECT_EQ(asked, static_cast<void *>(instance->processor()));
+    EXPECT_NE(asked, static_cast<void *>(component));
+    static_cast<vst3::FUnknown *>(asked)->release();
+    EXPECT_EQ(component->queryInterface(vst3::IPlugView::iid.bytes, &asked), vst3::kNoInterface);
+    EXPECT_EQ(asked, nullptr);
+    EXPECT_EQ(component->queryInterface(vst3::IComponent::iid.bytes, nullptr), vst3::kInvalidArgument);
+}
+
+TEST(Vst3Parameters, SevenWithTheTablesTitlesDefaultsAndFlags) {
+    auto instance = makeVst3Instance();
+    ASSERT_EQ(instance->parameterCount(), kNumParameters);
+    for (const ParameterInfo &row : kParameters) {
+        vst3::ParameterInfo info{};
+        ASSERT_TRUE(instance->parameterInfo(row.index, info));
+        EXPECT_EQ(info.id, static_cast<vst3::ParamID>(row.index));
+        EXPECT_EQ(narrow(info.title, 128), row.name);
+        EXPECT_EQ(narrow(info.units, 128), "Units");
+        EXPECT_EQ(info.stepCount, 0);
+        EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, (0.5 - row.lowerLimit) / (row.upperLimit - row.lowerLimit));
+        EXPECT_EQ((info.flags & vst3::ParameterInfo::kCanAutomate) != 0, row.writer == ParameterWriter::Knob)
+            << row.name;
+        EXPECT_EQ(instance->parameterDisplay(row.index), "0.500000") << row.name;
+    }
+    vst3::ParameterInfo info{};
+    EXPECT_FALSE(instance->parameterInfo(kNumParameters, info));
+    EXPECT_FALSE(instance->parameterInfo(-1, info));
+}
+
+TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
+    auto instance = makeVst3Instance();
+    vst3::IEditController *controller = instance->controller();
+    struct Case {
+        ParameterIndex index;
+        float plain;
+        const char *text;
+    };
+    const Case cases[] = {
+        {kFrqOSht, 0.7f, "0.699999"},
+        {kAmpDcy, 0.95f, "0.949999"},
+        {kAmpRate, 1.0f, "1.000000"},
+        {kFrqRate, 0.0f, "0.000000"},
+        {kFrqTarg, kHighestPitchTarget, "1.104166"},
+        {kAmpTarg, 0.05f, "0.050000"},
+    };
+    for (const Case &c : cases) {
+        const auto id = static_cast<vst3::ParamID>(c.index);
+        const double normalized = controller->plainParamToNormalized(id, c.plain);
+        vst3::String128 text{};
+        ASSERT_EQ(controller->getParamStringByValue(id, normalized, text), vst3::kResultOk);
+        EXPECT_EQ(narrow(text, 128), c.text);
+        // Read back, the text shows itself again.
+        double back = -1.0;
+        ASSERT_EQ(controller->getParamValueByString(id, text, back), vst3::kResultOk);
+        vst3::String128 again{};
+        ASSERT_EQ(controller->getParamStringByValue(id, back, again), vst3::kResultOk);
+        EXPECT_EQ(narrow(again, 128), c.text);
+    }
+    vst3::String128 words{};
+    hosting::vst3host::widen("loud", words, 128);
+    double untouched = 0.25;
+    EXPECT_EQ(controller->getParamValueByString(kAmpDcy, words, untouched), vst3::kResultFalse);
+    EXPECT_EQ(untouched, 0.25);
+    EXPECT_EQ(controller->getParamStringByValue(kNumParameters, 0.5, words), vst3::kInvalidArgument);
+}
+
+// Sets every parameter through the processor, as host automation does, at the block's start.
+void setAll(hosting::vst3host::Vst3Instance &instance, const std::array<float, kNumParameters> &values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        instance.queueParameter(
+            static_cast<vst3::ParamID>(i), 0,
+            instance.controller()->plainParamToNormalized(static_cast<vst3::ParamID>(i), values[i]));
+    instance.render(0);
+}
+
+std::array<float, kNumParameters> plainValues(hosting::vst3host::Vst3Instance &instance) {
+    std::array<float, kNumParameters> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(instance.controller()->normalizedParamToPlain(
+            static_cast<vst3::ParamID>(i), instance.parameterNormalized(static_cast<std::int32_t>(i))));
+    return values;
+}
+
+TEST(Vst3State, RoundTripsIntoAFreshInstanceAndItsController) {
+    const std::array<float, kNumParameters> values{0.25f, 0.1f, 0.9f, 0.7f, 0.33f, 1.0f, 0.0f};
+    std::vector<char> saved;
+    {
+        auto first = makeVst3Instance();
+        setAll(*first, values);
+        ASSERT_TRUE(first->saveState(saved));
+    }
+    auto second = makeVst3Instance();
+    ASSERT_TRUE(second->loadState(saved));
+    EXPECT_EQ(plainValues(*second), values);
+    std::vector<char> again;
+    ASSERT_TRUE(second->saveState(again));
+    EXPECT_EQ(again, saved);
+}
+
+TEST(Vst3State, GarbageIsRefusedAndChangesNothing) {
+    auto instance = makeVst3Instance();
+    std::vector<char> good;
+    ASSERT_TRUE(instance->saveState(good));
+    auto withFloat = [&](std::size_t at, float value) {
+        std::vector<char> bytes = good;
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    std::vector<char> wrongVersion = good;
+    wrongVersion[4] = 2;
+    std::vector<char> wrongMagic = good;
+    wrongMagic[0] = 'X';
+    const std::vector<std::vector<char>> garbage{{},
+                                                 std::vector<char>(good.begin(), good.end() - 1),
+                                                 wrongVersion,
+                                                 wrongMagic,
+                                                 withFloat(8, std::nanf("")),
+                                                 withFloat(12, INFINITY),
+                                                 std::vector<char>(64, '\x7f')};
+    setAll(*instance, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f});
+    const auto before = plainValues(*instance);
+    for (const auto &bytes : garbage) {
+        MemoryStream stream(bytes);
+        EXPECT_EQ(instance->component()->setState(&stream), vst3::kResultFalse) << bytes.size() << " bytes";
+        MemoryStream again(bytes);
+        EXPECT_EQ(instance->controller()->setComponentState(&again), vst3::kResultFalse);
+        EXPECT_EQ(plainValues(*instance), before);
+    }
+    EXPECT_EQ(instance->component()->setState(nullptr), vst3::kResultFalse);
+}
+
+TEST(Vst3State, OutOfRangeValuesAreBroughtIntoRange) {
+    auto instance = makeVst3Instance();
+    std::vector<char> bytes;
+    ASSERT_TRUE(instance->saveState(bytes));
+    const float high = 5.0f, low = -1.0f;
+    std::memcpy(bytes.data() + 8 + 4 * kFrqTarg, &high, 4);
+    std::memcpy(bytes.data() + 8 + 4 * kAmpDcy, &low, 4);
+    ASSERT_TRUE(instance->loadState(bytes));
+    const auto values = plainValues(*instance);
+    EXPECT_EQ(values[kFrqTarg], kHighestPitchTarget);
+    EXPECT_EQ(values[kAmpDcy], 0.0f);
+}
+
+bool allFinite(const std::vector<float> &samples) {
+    return std::all_of(samples.begin(), samples.end(), [](float s) { return std::isfinite(s); });
+}
+
+TEST(Vst3Robustness, OddCallsGiveHarmlessAnswers) {
+    auto instance = makeVst3Instance();
+    const unsigned char on[3] = {0x90, 69, 127};
+    instance->queueMidi(0, on, 3);
+    renderVst3(*instance, 256);
+    // Rates no voice can be rendered at, then a usable one.
+    for (double rate : {0.0, -44100.0, std::nan(""), double(INFINITY), 1e12, 1.0, 48000.0})
+        EXPECT_EQ(instance->setSampleRate(rate), vst3::kResultOk) << rate;
+    EXPECT_TRUE(allFinite(renderVst3(*instance, 512)));
+
+    // No frames, no buffers (a parameter flush), events past the block.
+    instance->queueParameter(kAmpDcy, 0, 0.3);
+    EXPECT_EQ(instance->render(0), vst3::kResultOk);
+    vst3::ProcessData empty{};
+    EXPECT_EQ(instance->processor()->process(empty), vst3::kResultOk);
+    empty.numSamples = 256;
+    EXPECT_EQ(instance->processor()->process(empty), vst3::kResultOk);
+    empty.numSamples = -5;
+    empty.numOutputs = 1;
+    EXPECT_EQ(instance->processor()->process(empty), vst3::kResultOk);
+    const unsigned char late[3] = {0x90, 100, 64};
+    instance->queueMidi(100000, late, 3);
+    instance->queueMidi(-7, on, 3);
+    instance->queueParameter(kFrqRate, 99999, 2.0);
+    instance->queueParameter(kFrqOSht, -3, std::nan(""));
+    EXPECT_TRUE(allFinite(renderVst3(*instance, 64)));
+
+    // Switched off and on between blocks and in the middle of a note.
+    for (int i = 0; i < 5; ++i) {
+        instance->setActive(false);
+        instance->setActive(true);
+        EXPECT_TRUE(allFinite(renderVst3(*instance, 100)));
+    }
+}
+
+TEST(Vst3Lifecycle, TwoInstancesAreIndependent) {
+    const auto alone = renderVst3(*makeVst3Instance(), 2048);
+    auto first = makeVst3Instance();
+    auto second = makeVst3Instance();
+    const unsigned char on[3] = {0x90, 81, 100};
+    first->queueMidi(0, on, 3);
+    const auto playing = renderVst3(*first, 2048);
+    EXPECT_EQ(renderVst3(*second, 2048), alone);
+    EXPECT_NE(playing, alone);
+    EXPECT_NE(plainValues(*first)[kFrqTarg], plainValues(*second)[kFrqTarg]);
+}
+
+TEST(Vst3Lifecycle, HundredsOfInstancesComeAndGoWithoutGrowth) {
+    auto cycle = [] {
+        auto instance = makeVst3Instance();
+        ASSERT_NE(instance, nullptr);
+        const unsigned char on[3] = {0x90, 60, 90};
+        instance->queueMidi(3, on, 3);
+        instance->render(16);
+    };
+    for (int i = 0; i < 20; ++i) cycle();
+#if defined(__GLIBC__)
+    const std::size_t heap = mallinfo2().uordblks;
+#endif
+    for (int i = 0; i < 300; ++i) cycle();
+#if defined(__GLIBC__)
+    EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024) << "the heap grows with each instance";
+#endif
+}
+
+}  // namespace
+}  // namespace quorvane::testing

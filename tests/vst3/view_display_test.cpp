@@ -1,0 +1,186 @@
+// Quorvane.vst3's editor view as a Linux host uses it: attached inside the host's X11 window on a
+// real (virtual) display, idled through our run loop (the IRunLoop the host offers through its
+// IPlugFrame), its pixels read back from the server and played with input injected through XTEST.
+#include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros would otherwise rewrite.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/parameter_table.h"
+#include "hosting/vst3/host_objects.h"
+#include "tests/display/virtual_display.h"
+#include "tests/editor/expected_frame.h"
+#include "tests/vst3/vst3_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+using hosting::vst3host::EditReport;
+
+constexpr int kWidth = 297;
+constexpr int kHeight = 394;
+
+// The host's window for the view: a top-level window at the screen's corner, larger than the
+// editor, so screen and window coordinates agree.
+class HostWindow {
+public:
+    HostWindow() : x_(VirtualDisplay::instance()->connection()) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        window_ = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 400, 450, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(x_, window_);
+        XSync(x_, False);
+    }
+    ~HostWindow() {
+        XDestroyWindow(x_, window_);
+        XSync(x_, False);
+    }
+    HostWindow(const HostWindow &) = delete;
+    HostWindow &operator=(const HostWindow &) = delete;
+
+    void *forPlugin() const { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(window_)); }
+
+    std::vector<::Window> children() const {
+        ::Window root = 0, parent = 0, *list = nullptr;
+        unsigned count = 0;
+        XQueryTree(x_, window_, &root, &parent, &list, &count);
+        std::vector<::Window> result(list, list + count);
+        if (list) XFree(list);
+        return result;
+    }
+
+    Frame readEditor() const {
+        Frame frame{kWidth, kHeight, {}};
+        const auto inside = children();
+        if (inside.size() != 1) return frame;
+        XImage *image = XGetImage(x_, inside[0], 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image) return frame;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) frame.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return frame;
+    }
+
+private:
+    Display *x_;
+    ::Window window_ = 0;
+};
+
+class ViewOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(VirtualDisplay::instance(), nullptr);
+        ASSERT_NE(instance, nullptr);
+        view = instance->controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+        ASSERT_EQ(view->attached(window.forPlugin(), "X11EmbedWindowID"), vst3::kResultOk);
+        turn();
+    }
+    void TearDown() override {
+        if (view == nullptr) return;
+        view->removed();
+        EXPECT_EQ(frame.timerCount(), 0u) << "the view's timer outlived removed()";
+        EXPECT_EQ(frame.handlerCount(), 0u);
+        view->setFrame(nullptr);
+        view->release();
+    }
+
+    // Waits for the server, then gives the view's timer time to fire: one turn of a host's loop.
+    void turn() {
+        XSync(VirtualDisplay::instance()->connection(), False);
+        frame.runFor(std::chrono::milliseconds(45));
+    }
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(VirtualDisplay::instance()->connection(), 0, x, y, CurrentTime);
+        turn();
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(VirtualDisplay::instance()->connection(), 1, down ? True : False, CurrentTime);
+        turn();
+    }
+    float plain(ParameterIndex index) {
+        return static_cast<float>(
+            instance->controller()->normalizedParamToPlain(index, instance->parameterNormalized(index)));
+    }
+
+    std::unique_ptr<hosting::vst3host::Vst3Instance> instance = makeVst3Instance();
+    hosting::vst3host::PlugFrame frame;
+    HostWindow window;
+    vst3::IPlugView *view = nullptr;
+};
+
+TEST_F(ViewOnScreen, ShowsTheVst2EditorsFrameAtTheCornerAtItsFixedSize) {
+    vst3::ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+    EXPECT_EQ(size.right - size.left, kWidth);
+    EXPECT_EQ(size.bottom - size.top, kHeight);
+    EXPECT_EQ(view->canResize(), vst3::kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), vst3::kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kResultFalse);
+    EXPECT_EQ(frame.timerCount(), 1u) << "the view idles through the host's run loop";
+    EXPECT_EQ(frame.handlerCount(), 1u) << "the view watches its X connection through the run loop";
+    ASSERT_EQ(window.children().size(), 1u);
+    EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(FrameState{})));
+}
+
+TEST_F(ViewOnScreen, AKnobDragReachesTheHostAsBeginPerformEnd) {
+    moveTo(170, 368);  // the AmpDcy knob
+    button(true);
+    for (int y : {365, 362, 359}) moveTo(170, y);
+    button(false);
+    const std::vector<EditReport> reports = instance->handler().reports();
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports.front().kind, EditReport::kBegin);
+    EXPECT_EQ(reports.back().kind, EditReport::kEnd);
+    for (const EditReport &report : reports) EXPECT_EQ(report.id, static_cast<vst3::ParamID>(kAmpDcy));
+    float expected = 0.5f;
+    for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
+        expected = static_cast<float>(static_cast<double>(expected) + 0.05f);
+        EXPECT_EQ(reports[i].kind, EditReport::kPerform);
+        EXPECT_EQ(static_cast<float>(reports[i].value), expected) << "step " << i;
+    }
+    EXPECT_EQ(plain(kAmpDcy), expected);
+    FrameState state;
+    state.parameters[kAmpDcy] = expected;
+    EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(state)));
+}
+
+TEST_F(ViewOnScreen, ThePadPlaysWithoutTellingTheHost) {
+    moveTo(200, 250);
+    button(true);
+    EXPECT_EQ(plain(kAmpTarg), static_cast<float>((200 - 12) / 274.0));
+    EXPECT_EQ(plain(kFrqTarg), static_cast<float>((250 - 11) / 300.0));
+    button(false);
+    EXPECT_TRUE(instance->handler().reports().empty());
+}
+
+TEST(ViewWithoutDisplay, AttachedFailsCleanly) {
+    auto instance = makeVst3Instance();
+    vst3::IPlugView *view = instance->controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    hosting::vst3host::PlugFrame frame;
+    view->setFrame(&frame);
+    const char *display = getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    EXPECT_EQ(view->attached(reinterpret_cast<void *>(std::uintptr_t{0x400001}), "X11EmbedWindowID"),
+              vst3::kResultFalse);
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(frame.timerCount(), 0u);
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), vst3::kInvalidArgument);
+    EXPECT_EQ(view->attached(reinterpret_cast<void *>(std::uintptr_t{1}), "HWND"), vst3::kInvalidArgument);
+    view->setFrame(nullptr);
+    view->release();
+    EXPECT_EQ(instance->controller()->createView("other"), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -54,6 +54,10 @@ inline constexpr std::string_view kClapId = "org.quorvane.instrument";
 inline constexpr std::array<std::uint32_t, 4> kVst3ProcessorId{0x2E727F68, 0xAB024C6A, 0x9DEE6BDE, 0x47E0F4D4};
 inline constexpr std::array<std::uint32_t, 4> kVst3ControllerId{0x28F7ADB4, 0x074A4F18, 0xBBE9370D, 0xE9DCD031};
 
+// LV2: the plug-in's and its editor's URIs, under which hosts store projects.
+inline constexpr std::string_view kLv2PluginUri = "urn:quorvane:lv2:instrument";
+inline constexpr std::string_view kLv2EditorUri = "urn:quorvane:lv2:editor";
+
 // Further formats add their ids here, beside the ones above.
 
 }  // namespace quorvane::identity

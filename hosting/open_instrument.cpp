@@ -3,6 +3,9 @@
 #include "hosting/hosted_instrument.h"
 #include "hosting/vst2/vst2_instrument.h"
 #include "hosting/vst3/vst3_instrument.h"
+#if !defined(_WIN32)
+#include "hosting/lv2/lv2_hosted_instrument.h"
+#endif
 
 namespace quorvane::host {
 
@@ -10,6 +13,10 @@ std::unique_ptr<HostedInstrument> openInstrument(const std::string &path, const 
                                                  const InstanceSettings &settings, std::string &error) {
     if (isClapPath(path)) return openClapInstrument(path, id, settings, error);
     if (isVst3Path(path)) return openVst3Instrument(path, id, settings, error);
+#if !defined(_WIN32)
+    // LV2 plug-ins come as bundle directories, or by URI from the bundles installed.
+    if (looksLikeLv2(path)) return openLv2Instrument(path, id, settings, error);
+#endif
     // Anything no other format claims is tried as a VST 2 module (.so, .dll), whose loader says
     // plainly what it is not.
     return openVst2Instrument(path, id, settings, error);

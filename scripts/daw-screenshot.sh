@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Plays Quorvane inside a real Linux DAW, Debian's Ardour 7, the way a new user would, and takes
 # a screenshot: a project with one MIDI track whose instrument is build/linux/Quorvane.so (or,
-# with DAW_FORMAT=vst3, the bundle build/linux/Quorvane.vst3 from ~/.vst3), its editor opened in
+# with DAW_FORMAT=vst3, the bundle build/linux/Quorvane.vst3 from ~/.vst3; with DAW_FORMAT=lv2,
+# the bundle build/linux/Quorvane.lv2 from ~/.lv2), its editor opened in
 # Ardour's plug-in window from the mixer, and a drag across the pad.
 #
-#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png, docs/daw-vst3.png)
+#   bash scripts/daw-screenshot.sh [OUT.png]        (default docs/daw.png, docs/daw-vst3.png, docs/daw-lv2.png)
 #
 # A manual tool, not a test. Everything runs in a throw-away home folder on a virtual display
 # with Ardour's silent "None (Dummy)" audio backend, so it needs no sound card and leaves the
@@ -20,7 +21,8 @@ format=${DAW_FORMAT:-vst2}
 case $format in
 vst2) out=${1:-docs/daw.png} ;;
 vst3) out=${1:-docs/daw-vst3.png} ;;
-*) printf 'daw-screenshot: DAW_FORMAT is vst2 or vst3\n' >&2; exit 2 ;;
+lv2) out=${1:-docs/daw-lv2.png} ;;
+*) printf 'daw-screenshot: DAW_FORMAT is vst2, vst3 or lv2\n' >&2; exit 2 ;;
 esac
 case $out in /*) ;; *) out=$root/$out ;; esac
 
@@ -49,6 +51,10 @@ if [ -z "$plugin" ] && [ "$format" = vst3 ]; then
   cmake --preset linux >/dev/null
   cmake --build --preset linux --target Quorvane_vst3
   plugin=$root/build/linux/Quorvane.vst3
+elif [ -z "$plugin" ] && [ "$format" = lv2 ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
+  plugin=$root/build/linux/Quorvane.lv2
 elif [ -z "$plugin" ]; then
   cmake --preset linux >/dev/null
   cmake --build --preset linux --target Quorvane
@@ -70,10 +76,12 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 unset JACK_DEFAULT_SERVER
-mkdir -p "$HOME/.vst" "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
-# A VST 3 bundle goes whole into ~/.vst3, which Ardour searches by default.
+mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
+# A VST 3 bundle goes whole into ~/.vst3, an LV2 bundle into ~/.lv2 (the README's one-line
+# install), both of which Ardour searches by default.
 folder=$HOME/.vst
 [ "$format" = vst3 ] && folder=$HOME/.vst3
+[ "$format" = lv2 ] && folder=$HOME/.lv2
 cp -r "$plugin" "$folder/"
 vst=$folder/$(basename "$plugin")
 # Ardour stores a scanned module's modification time in whole seconds and rescans (here: drops)
@@ -104,6 +112,12 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<EOF
 EOF
 touch "$XDG_CONFIG_HOME/ardour7/.a7"
 
+if [ "$format" = lv2 ]; then
+  # Ardour reads LV2 bundles through lilv when it starts, with no scanner; it lists the plug-in
+  # by its name.
+  name=${DAW_NAME:-Quorvane}
+  type=LV2
+else
 # Window > Plugin Manager > "Discover new Plugins" runs this same scanner on each new file.
 say "scanning $vst"
 if [ "$format" = vst3 ]; then
@@ -118,6 +132,7 @@ grep -q "$info" "$work/scan.log" || die "Ardour's scanner found no plug-in in $v
 # The name Ardour lists it under: the plug-in's (class) name, or its file's name when it gives none.
 name=$(sed -n "s/.*<$info [a-z]*id=\"[^\"]*\" name=\"\([^\"]*\)\".*/\1/p" "$work/scan.log" | head -n1)
 [ -n "$name" ] || die "no name for $vst in Ardour's scan"
+fi
 say "Ardour lists it as \"$name\""
 
 # A new project with one MIDI track and the plug-in as its instrument, as Ardour's New dialog and

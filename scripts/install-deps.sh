@@ -6,7 +6,8 @@ set -euo pipefail
 native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenchmark-dev
         libsndfile1-dev libpng-dev sox clang-format
         dpf-plugins-vst libx11-dev libxext-dev libxtst-dev xvfb
-        jackd2 libjack-jackd2-dev librtaudio-dev librtmidi-dev libasound2-dev)
+        jackd2 libjack-jackd2-dev librtaudio-dev librtmidi-dev libasound2-dev
+        lv2-dev sordi liblilv-dev lilv-utils dpf-plugins-lv2)
 # The sanitized builds and the fuzzers: clang, its sanitizer and libFuzzer runtimes, and the
 # symbolizer that turns their reports' addresses into source lines.
 sanitizers=(clang libclang-rt-14-dev llvm)

@@ -2,7 +2,7 @@
 #   cmake -DSOURCE_DIR=<dir> -DCLANG_FORMAT=<program> -P check_format.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(folders engine plugin window editor resources vst2 host standalone tests bench examples)
+set(folders engine plugin window editor resources vst2 formats hosting host standalone tests bench examples)
 set(files "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")

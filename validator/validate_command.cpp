@@ -17,6 +17,10 @@
 #include "validator/isolation.h"
 #include "validator/probe.h"
 #include "validator/vst3/vst3_checks.h"
+#if !defined(_WIN32)
+#include "hosting/lv2/lv2_hosted_instrument.h"
+#include "validator/lv2/lv2_checks.h"
+#endif
 
 namespace quorvane::host::validator {
 namespace {
@@ -38,10 +42,15 @@ struct Arguments {
     bool help = false;
 };
 
-// The battery a module's file name asks for: CLAP's for a .clap file, VST 2's for any other.
+// The battery a plug-in's path asks for: CLAP's for a .clap file, VST 3's for a .vst3 bundle,
+// LV2's for an LV2 bundle or a URI, VST 2's for any other.
 std::span<const Check> batteryFor(const std::string &path) {
     if (isClapPath(path)) return clapChecks();
-    return isVst3Path(path) ? vst3Checks() : allChecks();
+    if (isVst3Path(path)) return vst3Checks();
+#if !defined(_WIN32)
+    if (looksLikeLv2(path)) return lv2Checks();
+#endif
+    return allChecks();
 }
 
 const Check *findCheck(std::span<const Check> battery, std::string_view name) {
@@ -246,6 +255,14 @@ std::string validateUsageText() {
         name.resize(22, ' ');
         text += "  " + name + check.summary + "\n";
     }
+#if !defined(_WIN32)
+    text += "The checks of an LV2 plug-in (PLUGIN a bundle directory or a URI):\n";
+    for (const Check &check : lv2Checks()) {
+        std::string name = check.name;
+        name.resize(16, ' ');
+        text += "  " + name + check.summary + "\n";
+    }
+#endif
     return text;
 }
 

@@ -13,36 +13,15 @@
 #include "hosting/block_renderer.h"
 #include "hosting/vst2/plugin_instance.h"
 #include "hosting/vst2/vst2_instrument.h"
+#include "tests/crossbuild/performances.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
 namespace {
 
-constexpr double kSampleRate = 44100.0;
-
-host::MidiSequence performance() {
-    struct At {
-        std::int64_t frame;
-        std::array<unsigned char, 3> bytes;
-    };
-    // Legato leaps, a release by controller 126, two notes on one frame, a settled hold, a
-    // release into a tail that falls silent, and notes at the bottom and top of the range.
-    const At messages[] = {
-        {1001, {0x90, 60, 100}},  {30017, {0x91, 67, 80}},  {30018, {0x80, 60, 0}},  {44107, {0xB0, 126, 0}},
-        {50000, {0x90, 72, 127}}, {50000, {0x90, 48, 60}},  {139999, {0x80, 48, 0}}, {200003, {0x9F, 127, 1}},
-        {200004, {0x8F, 127, 0}}, {230001, {0x90, 21, 90}}, {230001, {0xE0, 0, 0}},  {250000, {0x90, 21, 0}},
-    };
-    host::MidiSequence sequence;
-    for (const At &message : messages) {
-        sequence.messages.push_back({static_cast<double>(message.frame) / kSampleRate, message.bytes, 3});
-    }
-    sequence.lengthSeconds = 6.0;
-    return sequence;
-}
-
 std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
     std::string error;
-    auto instance = host::PluginInstance::create(quorvaneModule(), {kSampleRate, blockSize}, error);
+    auto instance = host::PluginInstance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
     if (instance == nullptr) {
         ADD_FAILURE() << error;
         return {};
@@ -52,7 +31,7 @@ std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
     instance->setParameter(kAmpDcy, 0.8f);
     instance->resume();
 
-    const host::MidiSequence sequence = performance();
+    const host::MidiSequence sequence = blockSizePerformance();
     std::vector<std::uint32_t> samples;
     auto keep = [&samples](const float *const *channels, std::int32_t frames, std::string &) {
         for (std::int32_t i = 0; i < frames; ++i) {
@@ -63,8 +42,8 @@ std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
     };
     host::RenderResult result;
     host::Vst2Instrument hosted(*instance);
-    EXPECT_TRUE(
-        host::renderSequence(hosted, sequence, host::renderLength(sequence, kSampleRate, 0.0), keep, result, error))
+    EXPECT_TRUE(host::renderSequence(hosted, sequence, host::renderLength(sequence, kPerformanceSampleRate, 0.0), keep,
+                                     result, error))
         << error;
     EXPECT_EQ(result.eventsSent, static_cast<std::int64_t>(sequence.messages.size()));
     EXPECT_GT(result.peak, 0.2f) << "the performance should be heard";
@@ -73,7 +52,7 @@ std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
 
 TEST(BlockSize, TheSamePerformanceRendersTheSameAtEveryBlockSize) {
     const std::vector<std::uint32_t> reference = renderInBlocksOf(4096);
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(6.0 * kSampleRate));
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(6.0 * kPerformanceSampleRate));
     for (std::int32_t blockSize : {1, 64, 512}) {
         const std::vector<std::uint32_t> samples = renderInBlocksOf(blockSize);
         ASSERT_EQ(samples.size(), reference.size()) << "blocks of " << blockSize;

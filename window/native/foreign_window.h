@@ -19,6 +19,10 @@ HWND adoptForeignWindow(std::uintptr_t systemWindow);
 // as it is.
 void releaseForeignWindow(HWND standIn);
 
+// The X11 window id behind one of our windows inside a host's window (what an LV2 host is told
+// the editor's widget is); 0 for any other handle.
+std::uintptr_t systemWindowOf(HWND window);
+
 // The descriptor of the X connection behind `window` (a window inside a host's window), which
 // becomes readable when the server sends it events; -1 for any other window.
 int eventDescriptor(HWND window);

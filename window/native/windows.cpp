@@ -254,6 +254,11 @@ void releaseForeignWindow(HWND handle) {
     release(standIn);
 }
 
+std::uintptr_t systemWindowOf(HWND handle) {
+    Window *window = handles().find<Window>(handle);
+    return window != nullptr && window->screen ? window->screen->id() : 0;
+}
+
 int eventDescriptor(HWND handle) {
     const Window *window = handles().find<Window>(handle);
     return window && window->screen ? window->screen->descriptor() : -1;

@@ -1,0 +1,15 @@
+// The bundle's Turtle, written from the parameter table and the identity at build time, so the
+// description a host reads can never drift from what the binaries do.
+#pragma once
+
+#include <string>
+
+namespace quorvane::lv2 {
+
+std::string manifestTurtle();
+// The plug-in's version is the project's: LV2 has a minor and a micro version (a new major
+// version would be a new URI).
+std::string pluginTurtle();
+std::string editorTurtle();
+
+}  // namespace quorvane::lv2

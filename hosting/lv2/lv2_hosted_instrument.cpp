@@ -1,0 +1,213 @@
+#include "hosting/lv2/lv2_hosted_instrument.h"
+
+#include <dlfcn.h>
+#include <lv2/atom/atom.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace quorvane::host {
+namespace {
+
+// One X11 editor of an LV2 plug-in, from instantiate to cleanup.
+class Lv2EditorHost {
+public:
+    static std::unique_ptr<Lv2EditorHost> open(lv2::Lv2Instrument &instrument, std::uintptr_t parent) {
+        const lv2::Lv2Instrument::X11Editor *editor = instrument.x11Editor();
+        if (editor == nullptr) return nullptr;
+        auto self = std::unique_ptr<Lv2EditorHost>(new Lv2EditorHost(instrument));
+        self->module_ = dlopen(editor->binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (self->module_ == nullptr) return nullptr;
+        auto entry =
+            reinterpret_cast<const LV2UI_Descriptor *(*)(std::uint32_t)>(dlsym(self->module_, "lv2ui_descriptor"));
+        for (std::uint32_t index = 0; entry != nullptr; ++index) {
+            const LV2UI_Descriptor *descriptor = entry(index);
+            if (descriptor == nullptr) break;
+            if (descriptor->URI != nullptr && editor->uri == descriptor->URI) {
+                self->descriptor_ = descriptor;
+                break;
+            }
+        }
+        if (self->descriptor_ == nullptr) return nullptr;
+        self->parent_ = {LV2_UI__parent, reinterpret_cast<void *>(parent)};
+        self->map_ = {LV2_URID__map, instrument.uridMapFeature()};
+        self->resize_ = {self.get(), [](LV2UI_Feature_Handle handle, int width, int height) {
+                             auto &host = *static_cast<Lv2EditorHost *>(handle);
+                             host.width_ = width;
+                             host.height_ = height;
+                             return 0;
+                         }};
+        self->resizeFeature_ = {LV2_UI__resize, &self->resize_};
+        const LV2_Feature *const features[] = {&self->map_, &self->parent_, &self->resizeFeature_, nullptr};
+        std::string pluginUri = instrument.uri();
+        LV2UI_Widget widget = nullptr;
+        self->handle_ = self->descriptor_->instantiate(self->descriptor_, pluginUri.c_str(), editor->bundle.c_str(),
+                                                       write, self.get(), &widget, features);
+        if (self->handle_ == nullptr) return nullptr;
+        if (self->descriptor_->extension_data != nullptr) {
+            self->idle_ =
+                static_cast<const LV2UI_Idle_Interface *>(self->descriptor_->extension_data(LV2_UI__idleInterface));
+        }
+        self->sendPortValues();
+        return self;
+    }
+
+    ~Lv2EditorHost() {
+        if (handle_ != nullptr) descriptor_->cleanup(handle_);
+        if (module_ != nullptr) dlclose(module_);
+    }
+
+    bool size(int &width, int &height) const {
+        if (width_ <= 0 || height_ <= 0) return false;
+        width = width_;
+        height = height_;
+        return true;
+    }
+
+    void idle() {
+        sendPortValues();
+        if (idle_ != nullptr && idle_->idle != nullptr) idle_->idle(handle_);
+    }
+
+private:
+    explicit Lv2EditorHost(lv2::Lv2Instrument &instrument)
+        : instrument_(instrument), eventTransfer_(instrument.mapUri(LV2_ATOM__eventTransfer)) {}
+
+    void sendPortValues() {
+        if (descriptor_->port_event == nullptr) return;
+        for (const lv2::Lv2ControlInfo &control : instrument_.controls()) {
+            const float value = instrument_.control(&control - instrument_.controls().data());
+            descriptor_->port_event(handle_, control.port, sizeof value, 0, &value);
+        }
+        for (std::uint32_t port : instrument_.outputControlPorts()) {
+            const float value = instrument_.outputControl(port);
+            descriptor_->port_event(handle_, port, sizeof value, 0, &value);
+        }
+    }
+
+    static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                      const void *buffer) {
+        auto &self = *static_cast<Lv2EditorHost *>(controller);
+        if (buffer == nullptr) return;
+        if (protocol == 0 && size == sizeof(float)) {
+            float value;
+            std::memcpy(&value, buffer, sizeof value);
+            self.instrument_.setPortControl(port, value);
+        } else if (protocol == self.eventTransfer_ && port == self.instrument_.eventsPort() &&
+                   size >= sizeof(LV2_Atom)) {
+            const auto *atom = static_cast<const LV2_Atom *>(buffer);
+            if (sizeof(LV2_Atom) + atom->size <= size) self.instrument_.queueAtom(0, atom->type, atom + 1, atom->size);
+        }
+    }
+
+    lv2::Lv2Instrument &instrument_;
+    LV2_URID eventTransfer_;
+    void *module_ = nullptr;
+    const LV2UI_Descriptor *descriptor_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    const LV2UI_Idle_Interface *idle_ = nullptr;
+    LV2_Feature parent_{};
+    LV2_Feature map_{};
+    LV2UI_Resize resize_{};
+    LV2_Feature resizeFeature_{};
+    int width_ = 0;
+    int height_ = 0;
+};
+
+class Lv2HostedInstrument final : public HostedInstrument {
+public:
+    Lv2HostedInstrument(std::unique_ptr<lv2::Lv2Instrument> instrument, const InstanceSettings &settings)
+        : instrument_(std::move(instrument)), settings_(settings) {}
+    ~Lv2HostedInstrument() override { editor_.reset(); }
+
+    const InstanceSettings &settings() const override { return settings_; }
+    std::vector<IdentityRow> identityRows() override {
+        std::vector<IdentityRow> rows{{"format", "LV2"}, {"URI", instrument_->uri()}, {"name", instrument_->name()}};
+        rows.push_back({"editor", instrument_->x11Editor() != nullptr ? instrument_->x11Editor()->uri : "(none)"});
+        return rows;
+    }
+    std::int32_t outputCount() const override { return static_cast<std::int32_t>(instrument_->audioOutputs()); }
+
+    std::int32_t parameterCount() const override { return static_cast<std::int32_t>(instrument_->controls().size()); }
+    std::string parameterName(std::int32_t index) override {
+        return valid(index) ? instrument_->controls()[static_cast<std::size_t>(index)].name : std::string();
+    }
+    std::string parameterLabel(std::int32_t index) override {
+        return valid(index) ? instrument_->controls()[static_cast<std::size_t>(index)].symbol : std::string();
+    }
+    std::string parameterDisplay(std::int32_t index) override {
+        if (!valid(index)) return {};
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", static_cast<double>(parameter(index)));
+        return text;
+    }
+    float parameter(std::int32_t index) override {
+        return valid(index) ? instrument_->control(static_cast<std::size_t>(index)) : 0.0f;
+    }
+    void setParameter(std::int32_t index, float value) override {
+        if (valid(index)) instrument_->setControl(static_cast<std::size_t>(index), value);
+    }
+
+    void start() override { instrument_->activate(); }
+    void stop() override { instrument_->deactivate(); }
+    void process(std::span<const BlockEvent> events, std::int32_t frames) override {
+        for (const BlockEvent &event : events) {
+            if (event.frame >= 0)
+                instrument_->queueMidi(static_cast<std::uint32_t>(event.frame), event.bytes.data(), event.size);
+        }
+        instrument_->render(frames > 0 ? static_cast<std::uint32_t>(frames) : 0, nullptr, nullptr);
+    }
+    const float *const *outputs() const override { return instrument_->outputChannels(); }
+    std::string hostRequests() const override { return "none"; }
+
+    bool hasEditor() const override { return instrument_->x11Editor() != nullptr; }
+    bool editorSize(int &width, int &height) override { return editor_ != nullptr && editor_->size(width, height); }
+    bool openEditor(std::uintptr_t parent) override {
+        editor_.reset();
+        editor_ = Lv2EditorHost::open(*instrument_, parent);
+        return editor_ != nullptr;
+    }
+    void idleEditor() override {
+        if (editor_ != nullptr) editor_->idle();
+    }
+    void closeEditor() override { editor_.reset(); }
+
+private:
+    bool valid(std::int32_t index) const {
+        return index >= 0 && static_cast<std::size_t>(index) < instrument_->controls().size();
+    }
+
+    std::unique_ptr<lv2::Lv2Instrument> instrument_;
+    InstanceSettings settings_;
+    std::unique_ptr<Lv2EditorHost> editor_;
+};
+
+}  // namespace
+
+bool looksLikeLv2(const std::string &path) {
+    // A bundle is a directory with a manifest; any other file or directory is some other format's.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        return std::filesystem::is_regular_file(std::filesystem::path(path) / "manifest.ttl", ignored);
+    }
+    if (std::filesystem::exists(path, ignored)) return false;
+    const auto colon = path.find(':');
+    return colon != std::string::npos && colon > 1 && path.find('/') != 0;
+}
+
+std::unique_ptr<HostedInstrument> openLv2Instrument(const std::string &path, const std::string &id,
+                                                    const InstanceSettings &settings, std::string &error) {
+    if (settings.blockSize <= 0) {
+        error = "the block size must be positive";
+        return nullptr;
+    }
+    auto instrument = lv2::Lv2Instrument::load(
+        path, {settings.sampleRate, static_cast<std::uint32_t>(settings.blockSize)}, error, id);
+    if (instrument == nullptr) return nullptr;
+    return std::make_unique<Lv2HostedInstrument>(std::move(instrument), settings);
+}
+
+}  // namespace quorvane::host

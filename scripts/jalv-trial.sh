@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Plays Quorvane.lv2 in jalv, Debian's LV2 host, as a new user would: the bundle copied into
+# ~/.lv2, jalv.gtk3 running it as a JACK client with its editor in jalv's window, notes from a
+# JACK MIDI port, and the sound recorded from its outputs. Writes a screenshot of the editor.
+#
+#   bash scripts/jalv-trial.sh [OUT.png]        (default docs/jalv.png)
+#
+# A manual tool, not a test. Everything runs in a throw-away home folder, on a virtual display
+# and a JACK server of its own with the dummy backend, so it needs no sound card and touches
+# neither the user's ~/.lv2 nor a running JACK server. JALV_KEEP=1 keeps the folder and logs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-docs/jalv.png}
+case $out in /*) ;; *) out=$root/$out ;; esac
+
+say() { printf 'jalv-trial: %s\n' "$*" >&2; }
+die() {
+  say "$*"
+  exit 1
+}
+
+# --- What it needs: the build's packages, jalv, and X tools for the picture. ------------------
+bash scripts/install-deps.sh --native-only
+trial_pkgs=(jalv xvfb xauth x11-utils imagemagick sox)
+missing=()
+for pkg in "${trial_pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
+
+work=$(mktemp -d /tmp/jalv-trial.XXXXXX)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null || true
+    wait "${pids[$i]}" 2>/dev/null || true
+  done
+  if [ "${JALV_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# --- A fresh user: own home, the bundle installed with the README's one-line copy. ------------
+export HOME=$work/home
+mkdir -p ~/.lv2 && cp -r "$root/build/linux/Quorvane.lv2" ~/.lv2/
+unset LV2_PATH
+
+# --- A virtual display and a JACK server of our own. ------------------------------------------
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 number <&"$displayfd" || die "Xvfb did not start"
+export DISPLAY=:$number
+
+export JACK_DEFAULT_SERVER=quorvane-jalv-$$
+export JACK_NO_AUDIO_RESERVATION=1
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || die "the JACK server did not start (see $work/jackd.log)"
+
+wait_for_port() {
+  for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -qx "$1" && return 0; sleep 0.1; done
+  die "no JACK port $1"
+}
+
+# --- jalv.gtk3 runs the plug-in by its URI, found in ~/.lv2, with its editor. ------------------
+jalv.gtk3 --jack-name quorvane -x urn:quorvane:lv2:instrument >"$work/jalv.log" 2>&1 &
+pids+=($!)
+wait_for_port quorvane:events
+wait_for_port quorvane:out_left
+
+# A two-note loop of one second on a JACK MIDI port: A4, then E5.
+jack_midiseq keys 48000 0 69 20000 24000 76 20000 >"$work/midiseq.log" 2>&1 &
+pids+=($!)
+wait_for_port keys:out
+jack_connect keys:out quorvane:events
+
+jack_rec -f "$work/jalv.wav" -d 3 quorvane:out_left quorvane:out_right >"$work/rec.log" 2>&1 ||
+  die "jack_rec could not record (see $work/rec.log)"
+peak=$(sox "$work/jalv.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+say "recorded 3 s from quorvane:out_left and out_right, peak $peak"
+awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || die "the notes were not heard (peak $peak)"
+
+# The editor inside jalv's window: the window at the screen's corner, cut out of the screen.
+window=$(xwininfo -root -tree | awk '/Quorvane/ {print $1; exit}')
+[ -n "$window" ] || die "no jalv window with the plug-in's name"
+geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print w "x" h "+" x "+" y}')
+import -window root -crop "$geometry" +repage "$out"
+say "wrote $out (jalv's window, $geometry)"

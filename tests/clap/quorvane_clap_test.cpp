@@ -1,7 +1,6 @@
 // The built Quorvane.clap as a CLAP host loads it: what it describes, that it renders what the
 // VST 2 build renders, bit for bit, its state, and every odd call a host may make.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "hosting/clap/clap_module.h"
 #include "tests/clap/clap_test_paths.h"
 #include "tests/support/crossbuild_performance.h"
+#include "tests/support/heap_growth.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
@@ -331,14 +331,7 @@ TEST(QuorvaneClap, InstancesShareNothingAndComeAndGoWithoutGrowth) {
         clap.midi(0, {0x90, 60, 100});
         clap.render(16);
     };
-    for (int i = 0; i < 20; ++i) cycle();
-#if defined(__GLIBC__)
-    const std::size_t heap = mallinfo2().uordblks;
-#endif
-    for (int i = 0; i < 300; ++i) cycle();
-#if defined(__GLIBC__)
-    EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024) << "the heap grows with each instance";
-#endif
+    expectNoHeapGrowth(cycle, "instance");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hosting/clap/clap_instance.h"
 #include "hosting/clap/clap_module.h"
 #include "tests/clap/clap_test_paths.h"
+#include "tests/clap/quorvane_clap_module.h"
 #include "tests/support/crossbuild_performance.h"
 #include "tests/support/heap_growth.h"
 #include "tests/support/hosted_effect.h"
@@ -21,19 +22,8 @@ namespace quorvane::testing {
 namespace {
 
 using hosting::clap::ClapInstance;
-using hosting::clap::ClapModule;
 
 constexpr std::uint32_t kLargestBlock = 65536;
-
-const ClapModule &clapModule() {
-    static const std::unique_ptr<ClapModule> module = [] {
-        std::string error;
-        auto loaded = ClapModule::load(clapTestModule("Quorvane"), error);
-        EXPECT_NE(loaded, nullptr) << error;
-        return loaded;
-    }();
-    return *module;
-}
 
 enum class Dialect { Clap, Midi };
 

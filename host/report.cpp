@@ -2,29 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <vector>
 
+#include "hosting/formatted.h"
+
 namespace quorvane::host {
-namespace {
 
-std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    va_end(arguments);
-    text.pop_back();
-    return text;
-}
-
-}  // namespace
+using hosting::formatted;
 
 void printIdentity(std::FILE *out, const std::string &path, HostedInstrument &instrument) {
     std::fprintf(out, "%-13s %s\n", "plug-in", path.c_str());

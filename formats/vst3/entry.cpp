@@ -22,14 +22,3 @@ extern "C" bool ModuleExit() {
     return true;
 }
 #endif
-
-#if !defined(_WIN32) && defined(__GLIBCXX__)
-// The C++ runtime linked into this module keeps an emergency buffer for exceptions that it never
-// gives back by itself; a host that loads and unloads the module would lose it at every load.
-namespace __gnu_cxx {
-void __freeres();
-}
-__attribute__((destructor)) static void releaseRuntimeBuffers() {
-    __gnu_cxx::__freeres();
-}
-#endif

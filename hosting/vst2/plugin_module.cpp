@@ -4,32 +4,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hosting/loaded_library.h"
+
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <dlfcn.h>
 #endif
 
 namespace quorvane::host {
 namespace {
 
+using hosting::closeLibrary;
+using hosting::findSymbol;
+using hosting::openLibrary;
+
 #if defined(_WIN32)
 constexpr const char *kModuleSuffix = ".dll";
-
-void *openLibrary(const std::string &path, std::string &error) {
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr)
-        error = "cannot load " + path + ": not a loadable module (error " + std::to_string(GetLastError()) + ")";
-    return reinterpret_cast<void *>(module);
-}
-
-void *findSymbol(void *handle, const char *name) {
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-}
-
-void closeLibrary(void *handle) {
-    FreeLibrary(static_cast<HMODULE>(handle));
-}
 
 std::filesystem::path executablePath() {
     char buffer[MAX_PATH * 4];
@@ -38,27 +27,6 @@ std::filesystem::path executablePath() {
 }
 #else
 constexpr const char *kModuleSuffix = ".so";
-
-void *openLibrary(const std::string &path, std::string &error) {
-    // A name without a slash would send dlopen searching the library path instead of opening
-    // the file that was checked to exist. RTLD_LOCAL keeps the module's symbols to itself, as a
-    // host loading many plug-ins needs.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char *reason = dlerror();
-        error = "cannot load " + path + ": not a loadable module (" + (reason != nullptr ? reason : "unknown") + ")";
-    }
-    return handle;
-}
-
-void *findSymbol(void *handle, const char *name) {
-    return dlsym(handle, name);
-}
-
-void closeLibrary(void *handle) {
-    dlclose(handle);
-}
 
 std::filesystem::path executablePath() {
     std::error_code ignored;

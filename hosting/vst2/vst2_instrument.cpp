@@ -1,28 +1,15 @@
 #include "hosting/vst2/vst2_instrument.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <utility>
+
+#include "hosting/formatted.h"
 
 namespace quorvane::host {
 namespace {
 
-std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    va_end(arguments);
-    text.pop_back();
-    return text;
-}
+using hosting::formatted;
 
 std::string orNone(const std::string &text) {
     return text.empty() ? "(none)" : text;

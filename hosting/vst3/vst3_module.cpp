@@ -3,53 +3,20 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "hosting/loaded_library.h"
 
 namespace quorvane::hosting::vst3host {
 namespace {
 
 #if defined(_WIN32)
 constexpr const char *kBinarySuffix = ".vst3";
-
-void *openLibrary(const std::string &path, std::string &error) {
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr)
-        error = "cannot load " + path + ": not a loadable module (error " + std::to_string(GetLastError()) + ")";
-    return reinterpret_cast<void *>(module);
-}
-void *findSymbol(void *handle, const char *name) {
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-}
-void closeLibrary(void *handle) {
-    FreeLibrary(static_cast<HMODULE>(handle));
-}
 #else
 constexpr const char *kBinarySuffix = ".so";
-
-void *openLibrary(const std::string &path, std::string &error) {
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char *reason = dlerror();
-        error = "cannot load " + path + ": not a loadable module (" + (reason != nullptr ? reason : "unknown") + ")";
-    }
-    return handle;
-}
-void *findSymbol(void *handle, const char *name) {
-    return dlsym(handle, name);
-}
-void closeLibrary(void *handle) {
-    dlclose(handle);
-}
 #endif
 
 template <class Proc>
 Proc symbol(void *handle, const char *name) {
-    return reinterpret_cast<Proc>(findSymbol(handle, name));
+    return reinterpret_cast<Proc>(hosting::findSymbol(handle, name));
 }
 
 }  // namespace
@@ -80,7 +47,7 @@ std::unique_ptr<Vst3Module> Vst3Module::load(const std::string &path, std::strin
         error = "cannot load " + path + ": no VST 3 binary at " + module->binary_;
         return nullptr;
     }
-    module->handle_ = openLibrary(module->binary_, error);
+    module->handle_ = hosting::openLibrary(module->binary_, error);
     if (module->handle_ == nullptr) return nullptr;
 
 #if defined(_WIN32)
@@ -129,7 +96,7 @@ Vst3Module::~Vst3Module() {
         if (auto exitModule = symbol<vst3::ModuleExitProc>(handle_, "ModuleExit")) exitModule();
 #endif
     }
-    closeLibrary(handle_);
+    hosting::closeLibrary(handle_);
 }
 
 }  // namespace quorvane::hosting::vst3host

@@ -1,7 +1,6 @@
 // The built Quorvane.clap as a CLAP host loads it: what it describes, that it renders what the
 // VST 2 build renders, bit for bit, its state, and every odd call a host may make.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,26 +13,17 @@
 #include "hosting/clap/clap_instance.h"
 #include "hosting/clap/clap_module.h"
 #include "tests/clap/clap_test_paths.h"
+#include "tests/clap/quorvane_clap_module.h"
 #include "tests/support/crossbuild_performance.h"
+#include "tests/support/heap_growth.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
 namespace {
 
 using hosting::clap::ClapInstance;
-using hosting::clap::ClapModule;
 
 constexpr std::uint32_t kLargestBlock = 65536;
-
-const ClapModule &clapModule() {
-    static const std::unique_ptr<ClapModule> module = [] {
-        std::string error;
-        auto loaded = ClapModule::load(clapTestModule("Quorvane"), error);
-        EXPECT_NE(loaded, nullptr) << error;
-        return loaded;
-    }();
-    return *module;
-}
 
 enum class Dialect { Clap, Midi };
 
@@ -331,14 +321,7 @@ TEST(QuorvaneClap, InstancesShareNothingAndComeAndGoWithoutGrowth) {
         clap.midi(0, {0x90, 60, 100});
         clap.render(16);
     };
-    for (int i = 0; i < 20; ++i) cycle();
-#if defined(__GLIBC__)
-    const std::size_t heap = mallinfo2().uordblks;
-#endif
-    for (int i = 0; i < 300; ++i) cycle();
-#if defined(__GLIBC__)
-    EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024) << "the heap grows with each instance";
-#endif
+    expectNoHeapGrowth(cycle, "instance");
 }
 
 }  // namespace

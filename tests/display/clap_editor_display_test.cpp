@@ -15,6 +15,7 @@
 #include "hosting/clap/clap_instance.h"
 #include "hosting/clap/clap_module.h"
 #include "tests/clap/clap_test_paths.h"
+#include "tests/clap/quorvane_clap_module.h"
 #include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/expected_frame.h"
@@ -23,18 +24,7 @@ namespace quorvane::testing {
 namespace {
 
 using hosting::clap::ClapInstance;
-using hosting::clap::ClapModule;
 using hosting::clap::ReportedEvent;
-
-const ClapModule &clapModule() {
-    static const std::unique_ptr<ClapModule> module = [] {
-        std::string error;
-        auto loaded = ClapModule::load(clapTestModule("Quorvane"), error);
-        EXPECT_NE(loaded, nullptr) << error;
-        return loaded;
-    }();
-    return *module;
-}
 
 std::unique_ptr<ClapInstance> createQuorvane() {
     std::string error;

@@ -36,33 +36,10 @@
 namespace quorvane::testing {
 namespace {
 
-// The pointer at the server: each action is complete there before the plug-in's next idle, which
-// reads everything the server has sent it by then.
-class Pointer {
+// The pointer played into a VST 2 editor, idled through its record.
+class Pointer : public ServerPointer {
 public:
-    explicit Pointer(const HostedEffect &effect) : effect_(effect), x_(VirtualDisplay::instance()->connection()) {}
-
-    void moveTo(int x, int y) const {
-        XTestFakeMotionEvent(x_, DefaultScreen(x_), x, y, CurrentTime);
-        settle();
-    }
-    void press() const {
-        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-        settle();
-    }
-    void release() const {
-        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
-        settle();
-    }
-
-private:
-    void settle() const {
-        XSync(x_, False);
-        effect_.dispatch(vst2::effEditIdle);
-    }
-
-    const HostedEffect &effect_;
-    Display *x_;
+    explicit Pointer(const HostedEffect &effect) : ServerPointer([&effect] { effect.dispatch(vst2::effEditIdle); }) {}
 };
 
 class EditorOnScreen : public ::testing::Test {

@@ -1,14 +1,17 @@
 // A host's frame for an editor on the virtual display: a top-level window at the screen's corner,
 // larger than the editor, so screen and window coordinates agree, and the editor's pixels as the
-// server holds them.
+// server holds them; and the pointer at the server that plays it.
 #pragma once
 
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would otherwise rewrite.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/display/virtual_display.h"
@@ -37,6 +40,7 @@ public:
     HostFrame(const HostFrame &) = delete;
     HostFrame &operator=(const HostFrame &) = delete;
 
+    ::Window id() const { return window_; }
     void *forPlugin() const { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(window_)); }
 
     std::vector<::Window> children() const {
@@ -56,7 +60,9 @@ public:
 
     Frame readEditor() const {
         Frame frame{kWidth, kHeight, {}};
-        XImage *image = XGetImage(x_, editorWindow(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        const ::Window editor = editorWindow();
+        if (editor == 0) return frame;
+        XImage *image = XGetImage(x_, editor, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         if (!image) return frame;
         frame.pixels.reserve(std::size_t(kWidth) * kHeight);
         for (int y = 0; y < kHeight; ++y)
@@ -68,6 +74,36 @@ public:
 private:
     Display *x_;
     ::Window window_ = 0;
+};
+
+// The pointer at the server: each action is complete there before the editor's next idle, which
+// reads everything the server has sent it by then.
+class ServerPointer {
+public:
+    explicit ServerPointer(std::function<void()> idle)
+        : idle_(std::move(idle)), x_(VirtualDisplay::instance()->connection()) {}
+
+    void moveTo(int x, int y) const {
+        XTestFakeMotionEvent(x_, DefaultScreen(x_), x, y, CurrentTime);
+        settle();
+    }
+    void press() const {
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        settle();
+    }
+    void release() const {
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        settle();
+    }
+
+private:
+    void settle() const {
+        XSync(x_, False);
+        idle_();
+    }
+
+    std::function<void()> idle_;
+    Display *x_;
 };
 
 }  // namespace quorvane::testing

@@ -21,15 +21,13 @@
 
 #include "engine/parameters.h"
 #include "formats/lv2/lv2_ids.h"
+#include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/expected_frame.h"
 #include "tests/lv2/lv2_test_support.h"
 
 namespace quorvane::testing {
 namespace {
-
-constexpr int kWidth = 297;
-constexpr int kHeight = 394;
 
 const LV2UI_Descriptor &uiDescriptor() {
     static const LV2UI_Descriptor *found = [] {
@@ -42,52 +40,6 @@ const LV2UI_Descriptor &uiDescriptor() {
     }();
     return *found;
 }
-
-// A host's window for the editor, at the screen's corner so screen and window coordinates agree.
-class HostFrame {
-public:
-    explicit HostFrame(int x = 0) : x_(VirtualDisplay::instance()->connection()) {
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = 0x203040;
-        attributes.override_redirect = True;
-        window_ = XCreateWindow(x_, DefaultRootWindow(x_), x, 0, 400, 450, 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
-        XMapWindow(x_, window_);
-        XSync(x_, False);
-    }
-    ~HostFrame() {
-        XDestroyWindow(x_, window_);
-        XSync(x_, False);
-    }
-    HostFrame(const HostFrame &) = delete;
-    HostFrame &operator=(const HostFrame &) = delete;
-
-    ::Window id() const { return window_; }
-
-    ::Window editorWindow() const {
-        ::Window root = 0, parent = 0, *list = nullptr;
-        unsigned count = 0;
-        XQueryTree(x_, window_, &root, &parent, &list, &count);
-        const ::Window only = count == 1 ? list[0] : 0;
-        if (list) XFree(list);
-        return only;
-    }
-
-    Frame readEditor() const {
-        Frame frame{kWidth, kHeight, {}};
-        XImage *image = XGetImage(x_, editorWindow(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (!image) return frame;
-        frame.pixels.reserve(std::size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) frame.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return frame;
-    }
-
-private:
-    Display *x_;
-    ::Window window_ = 0;
-};
 
 // The plug-in and its editor as a host holds them: the editor's writes go to the plug-in's ports
 // before its next block, and each block's control values go back to the editor.
@@ -197,29 +149,9 @@ private:
     LV2_URID eventTransfer_ = 0;
 };
 
-class Pointer {
+class Pointer : public ServerPointer {
 public:
-    explicit Pointer(UiHost &host) : host_(host), x_(VirtualDisplay::instance()->connection()) {}
-    void moveTo(int x, int y) const {
-        XTestFakeMotionEvent(x_, DefaultScreen(x_), x, y, CurrentTime);
-        settle();
-    }
-    void press() const {
-        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-        settle();
-    }
-    void release() const {
-        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
-        settle();
-    }
-
-private:
-    void settle() const {
-        XSync(x_, False);
-        host_.idle();
-    }
-    UiHost &host_;
-    Display *x_;
+    explicit Pointer(UiHost &host) : ServerPointer([&host] { host.idle(); }) {}
 };
 
 class Lv2EditorOnScreen : public ::testing::Test {

@@ -9,13 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "core/identity.h"
 #include "core/parameter_table.h"
 #include "hosting/vst3/host_objects.h"
+#include "tests/support/heap_growth.h"
 #include "tests/vst3/vst3_fixture.h"
 
 namespace quorvane::testing {
@@ -309,14 +306,7 @@ TEST(Vst3Lifecycle, HundredsOfInstancesComeAndGoWithoutGrowth) {
         instance->queueMidi(3, on, 3);
         instance->render(16);
     };
-    for (int i = 0; i < 20; ++i) cycle();
-#if defined(__GLIBC__)
-    const std::size_t heap = mallinfo2().uordblks;
-#endif
-    for (int i = 0; i < 300; ++i) cycle();
-#if defined(__GLIBC__)
-    EXPECT_LT(mallinfo2().uordblks, heap + 64 * 1024) << "the heap grows with each instance";
-#endif
+    expectNoHeapGrowth(cycle, "instance");
 }
 
 }  // namespace

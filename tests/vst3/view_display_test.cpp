@@ -14,6 +14,7 @@
 
 #include "core/parameter_table.h"
 #include "hosting/vst3/host_objects.h"
+#include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/expected_frame.h"
 #include "tests/vst3/vst3_fixture.h"
@@ -22,56 +23,6 @@ namespace quorvane::testing {
 namespace {
 
 using hosting::vst3host::EditReport;
-
-constexpr int kWidth = 297;
-constexpr int kHeight = 394;
-
-// The host's window for the view: a top-level window at the screen's corner, larger than the
-// editor, so screen and window coordinates agree.
-class HostWindow {
-public:
-    HostWindow() : x_(VirtualDisplay::instance()->connection()) {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        window_ = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, 400, 450, 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWOverrideRedirect, &attributes);
-        XMapWindow(x_, window_);
-        XSync(x_, False);
-    }
-    ~HostWindow() {
-        XDestroyWindow(x_, window_);
-        XSync(x_, False);
-    }
-    HostWindow(const HostWindow &) = delete;
-    HostWindow &operator=(const HostWindow &) = delete;
-
-    void *forPlugin() const { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(window_)); }
-
-    std::vector<::Window> children() const {
-        ::Window root = 0, parent = 0, *list = nullptr;
-        unsigned count = 0;
-        XQueryTree(x_, window_, &root, &parent, &list, &count);
-        std::vector<::Window> result(list, list + count);
-        if (list) XFree(list);
-        return result;
-    }
-
-    Frame readEditor() const {
-        Frame frame{kWidth, kHeight, {}};
-        const auto inside = children();
-        if (inside.size() != 1) return frame;
-        XImage *image = XGetImage(x_, inside[0], 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (!image) return frame;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) frame.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return frame;
-    }
-
-private:
-    Display *x_;
-    ::Window window_ = 0;
-};
 
 class ViewOnScreen : public ::testing::Test {
 protected:
@@ -113,7 +64,7 @@ protected:
 
     std::unique_ptr<hosting::vst3host::Vst3Instance> instance = makeVst3Instance();
     hosting::vst3host::PlugFrame frame;
-    HostWindow window;
+    HostFrame window;
     vst3::IPlugView *view = nullptr;
 };
 

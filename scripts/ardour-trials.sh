@@ -4,18 +4,17 @@
 # with a virtual display of its own:
 #
 #   1. VST 3: Ardour's scanner reads Quorvane.vst3 from ~/.vst3; a project with one MIDI track
-#      whose instrument it is plays note 69 and is exported; the export must sound at 440 Hz,
-#      within 5 cents, once the glide has settled.
-#   2. LV2: a project with Quorvane.lv2 from ~/.lv2 has a knob moved off its default and plays
+#      whose instrument it is records note 69 into a MIDI region and is exported; the export
+#      must sound at 440 Hz, within 5 cents, once the glide has settled.
+#   2. LV2: a project with Quorvane.lv2 from ~/.lv2 has a knob moved off its default and records
 #      note 69; it is exported, saved and closed, then opened again and exported again. The
 #      reopened project must sound the same (pitch within 1 cent, level within 0.1 dB), and the
 #      knob values and the plug-in's saved state (the two targets) must be what was saved.
 #
 #   bash scripts/ardour-trials.sh          (ARDOUR_KEEP=1 keeps the work folder and its logs)
 #
-# A manual tool, not a test. Ardour ends held notes when an export starts (it locates to the
-# range's start), so each project sets AmpDcy to 0.05, where the loudness target never falls:
-# the voice then keeps sounding through that note-off and the export hears the note.
+# A manual tool, not a test. The note is played as a user plays Ardour's virtual keyboard: its
+# port feeds the armed track while the transport records, so the region is Ardour's own take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -78,7 +77,8 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$HO
   >"$work/scan.log" 2>&1 || die "Ardour's scanner rejected Quorvane.vst3 (see $work/scan.log)"
 grep -q VST3Info "$work/scan.log" || die "Ardour's scanner found no plug-in in Quorvane.vst3"
 
-# --- The measurement: pitch from the rising zero crossings, level as RMS, over the second half. --
+# --- The measurement: pitch from the rising zero crossings, level as RMS, from 1.5 s to 3 s,
+# while the recorded note (from about 0.5 s to 3.5 s) holds and its glide has settled. ---------
 cat >"$work/measure.py" <<'EOF'
 import array, math, subprocess, sys
 raw = subprocess.run(["sox", sys.argv[1], "-t", "f32", "-c", "1", "-"], check=True,
@@ -87,7 +87,7 @@ x = array.array("f")
 x.frombytes(raw)
 rate = int(subprocess.run(["soxi", "-r", sys.argv[1]], check=True, capture_output=True,
                           text=True).stdout)
-tail = x[len(x) // 2:]
+tail = x[int(float(sys.argv[2]) * rate):int(float(sys.argv[3]) * rate)]
 ups = [i + tail[i] / (tail[i] - tail[i + 1])
        for i in range(len(tail) - 1) if tail[i] <= 0 < tail[i + 1]]
 hz = (len(ups) - 1) * rate / (ups[-1] - ups[0]) if len(ups) > 2 else 0.0
@@ -95,7 +95,7 @@ rms = math.sqrt(sum(v * v for v in tail) / len(tail))
 db = 20 * math.log10(rms) if rms > 0 else -999.0
 print(f"{hz:.4f} {db:.3f}")
 EOF
-measure() { python3 "$work/measure.py" "$1"; }
+measure() { python3 "$work/measure.py" "$1" 1.5 3; }
 
 # Lua pieces shared by both trials.
 prelude='
@@ -119,13 +119,13 @@ local function export(s, folder, name)
   local e = s:simple_export()
   e:set_folder(folder)
   e:set_name(name)
-  e:set_range(0, 3 * 48000)
+  e:set_range(0, 4 * 48000)
   assert(e:set_preset(wav_preset), "no WAV export preset")
   assert(e:check_outputs(), "nothing to export")
   assert(e:run_export(), "the export failed")
 end
 '
-make_project() { # DIR TYPE -> Lua that makes the project, moves AmpDcy and plays note 69
+make_project() { # DIR TYPE KNOB VALUE -> Lua that makes the project, sets KNOB and records note 69
   cat <<EOF
 $prelude
 local s = create_session("$1", "trial", 48000)
@@ -146,14 +146,38 @@ for i = 0, master:n_ports():n_audio() - 1 do
     out:connect(port, master:audio(i):name(), nil)
   end
 end
-assert(ARDOUR.LuaAPI.set_processor_param(proc, knob(proc, "AmpDcy"), 0.05), "AmpDcy not set")
-local p = ARDOUR.RawMidiParser()
-for _, b in ipairs({0x90, 69, 100}) do
-  if p:process_byte(b) then
-    proc:to_insert():write_immediate_event(Evoral.EventType.MIDI_EVENT, p:buffer_size(), p:midi_buffer())
+assert(ARDOUR.LuaAPI.set_processor_param(proc, knob(proc, "$3"), $4), "$3 not set")
+-- The virtual keyboard's port as the track's only input.
+local keys = AudioEngine:get_port_by_name("x-virtual-keyboard")
+assert(not keys:isnil(), "no virtual keyboard port")
+local input = track:input()
+input:disconnect_all(nil)
+assert(input:connect(input:midi(0), keys:name(), nil) == 0, "the keyboard is not connected")
+local function play(bytes)
+  local p = ARDOUR.RawMidiParser()
+  for _, b in ipairs(bytes) do
+    if p:process_byte(b) then keys:to_asyncmidiport():write(p:midi_buffer(), p:buffer_size(), 0) end
   end
 end
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
+assert(s:actively_recording(), "Ardour is not recording")
+play({0x90, 69, 100})
+ARDOUR.LuaAPI.usleep(3000000)
+play({0x80, 69, 0})
+ARDOUR.LuaAPI.usleep(300000)
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(1500000)
+track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+local regions = track:playlist():region_list()
+assert(regions:size() == 1, "no MIDI region was recorded")
+for r in regions:iter() do
+  for n in ARDOUR.LuaAPI.note_list(r:to_midiregion():model()):iter() do
+    print(string.format("region note %d velocity %d", n:note(), n:velocity()))
+  end
+end
 EOF
 }
 run_lua() { # SCRIPT LOG PROJECT-DIR-TO-CLEAR -> retried while headless Ardour aborts early
@@ -172,12 +196,13 @@ failed=0
 
 # --- Trial 1: VST 3 renders note 69 at 440 Hz. ---------------------------------------------------
 {
-  make_project "$work/vst3" VST3
+  make_project "$work/vst3" VST3 AmpDcy 0.5
   echo "export(s, \"$work/out\", \"vst3\")"
   echo 'print("trial done") io.stdout:flush()'
   echo 's:save_state("", false, false, false, false, false)'
 } >"$work/vst3.lua"
 run_lua "$work/vst3.lua" "$work/vst3.log" "$work/vst3" || die "the VST 3 project did not export (see $work/vst3.log)"
+grep -q '^region note 69 velocity 100' "$work/vst3.log" || die "the region does not hold note 69"
 read -r hz db < <(measure "$work/out/vst3.wav")
 c=$(cents "$hz" 440)
 say "VST 3: note 69 exported from Ardour sounds at $hz Hz ($c cents), level $db dBFS"
@@ -189,7 +214,7 @@ fi
 
 # --- Trial 2: an LV2 project, saved and opened again, sounds the same. ---------------------------
 {
-  make_project "$work/lv2" LV2
+  make_project "$work/lv2" LV2 FrqOSht 0.8
   echo "export(s, \"$work/out\", \"lv2-saved\")"
   echo 'knobs(proc)'
   echo 's:save_state("", false, false, false, false, false)'
@@ -197,7 +222,14 @@ fi
   echo 'close_session()'
 } >"$work/lv2-save.lua"
 run_lua "$work/lv2-save.lua" "$work/lv2-save.log" "$work/lv2" || die "the LV2 project was not made (see $work/lv2-save.log)"
-saved_state=$(find "$work/lv2/plugins" -name state.ttl | head -n1)
+grep -q '^region note 69 velocity 100' "$work/lv2-save.log" || die "the region does not hold note 69"
+# The plug-in's state as the project file names it (Ardour keeps older state folders beside it).
+state_of() { # PROJECT-FILE -> the state.ttl it refers to
+  local dir
+  dir=$(grep -o '<lv2 [^>]*state-dir="[^"]*"' "$1" | sed 's/.*state-dir="\([^"]*\)"/\1/' | head -n1)
+  [ -n "$dir" ] && find "$work/lv2/plugins" -path "*/$dir/state.ttl" | head -n1
+}
+saved_state=$(state_of "$work/lv2/trial.ardour") || true
 [ -n "$saved_state" ] || die "the saved project holds no plug-in state"
 cp "$saved_state" "$work/state-saved.ttl"
 cp -r "$work/lv2" "$work/lv2-as-saved"
@@ -222,7 +254,7 @@ for try in 1 2 3; do
 done
 [ $reopened = 1 ] || die "the saved LV2 project did not open and export (see $work/lv2-open.log)"
 targets() { grep -o 'state#[a-zA-Z]*> "[^"]*"' "$1" | sed 's/state#//; s/> "/=/; s/"$//' | sort | tr '\n' ' '; }
-reopened_state=$(find "$work/lv2/plugins" -name state.ttl -newer "$work/state-saved.ttl" | head -n1)
+reopened_state=$(state_of "$work/lv2/reopened.ardour") || true
 [ -n "$reopened_state" ] || die "the reopened project saved no plug-in state"
 knobs_saved=$(grep '^knob' "$work/lv2-save.log" | tr '\n' ' ')
 knobs_reopened=$(grep '^knob' "$work/lv2-open.log" | tr '\n' ' ')
@@ -234,11 +266,18 @@ read -r hz1 db1 < <(measure "$work/out/lv2-saved.wav")
 read -r hz2 db2 < <(measure "$work/out/lv2-reopened.wav")
 say "LV2 before saving: $hz1 Hz ($(cents "$hz1" 440) cents from 440), $db1 dBFS"
 say "LV2 reopened:      $hz2 Hz ($(cents "$hz2" "$hz1") cents from before), $db2 dBFS"
-if cmp -s "$work/out/lv2-saved.wav" "$work/out/lv2-reopened.wav"; then
-  say "the two exports are equal, sample for sample"
-fi
+say "largest difference between the two exports: $(python3 - "$work/out/lv2-saved.wav" "$work/out/lv2-reopened.wav" <<'EOF'
+import array, subprocess, sys
+def samples(path):
+    x = array.array("f")
+    x.frombytes(subprocess.run(["sox", path, "-t", "f32", "-"], check=True, capture_output=True).stdout)
+    return x
+a, b = samples(sys.argv[1]), samples(sys.argv[2])
+print(f"{max((abs(p - q) for p, q in zip(a, b)), default=0.0):.3g} (lengths {len(a)}, {len(b)})")
+EOF
+)"
 ok=1
-[ "$knobs_saved" = "$knobs_reopened" ] && grep -q 'AmpDcy 0.05' <<<"$knobs_reopened" || ok=0
+[ "$knobs_saved" = "$knobs_reopened" ] && grep -q 'FrqOSht 0.8' <<<"$knobs_reopened" || ok=0
 [ "$(targets "$work/state-saved.ttl")" = "$(targets "$reopened_state")" ] || ok=0
 [ -n "$(targets "$reopened_state")" ] || ok=0
 within "$(cents "$hz2" "$hz1")" 1 || ok=0

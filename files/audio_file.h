@@ -47,6 +47,22 @@ public:
     std::int64_t clippedSamples() const { return clippedSamples_; }
 
 private:
+#if defined(_WIN32)
+    // Windows has no build of libsndfile: the file is a 32-bit float WAV of our own writing
+    // (files/float_wav.h), through the file's handle.
+    AudioFile(void *handle, std::string target, std::string temporaryPath, int sampleRate, int channels);
+    void discard();
+
+    void *handle_;
+    std::string target_;
+    std::string temporaryPath_;
+    int sampleRate_;
+    int channels_;
+    std::int64_t framesWritten_ = 0;
+    bool committed_ = false;
+    std::int64_t clippedSamples_ = 0;
+    std::vector<float> floats_;
+#else
     AudioFile(void *sndfile, int descriptor, std::string target, std::string destination, std::string temporaryPath,
               int channels, bool integer, bool wave);
     void discard();
@@ -64,6 +80,7 @@ private:
     std::int64_t clippedSamples_ = 0;
     std::vector<float> floats_;
     std::vector<int> integers_;
+#endif
 };
 
 }  // namespace quorvane::host

@@ -55,6 +55,17 @@ std::string acceptedExtensions() {
     return list;
 }
 
+std::string formatRefusal(OutputFormat format) {
+#if defined(_WIN32)
+    if (format != OutputFormat::Wav) {
+        return std::string("the Windows build writes 32-bit float WAV (.wav) only, not ") + formatName(format);
+    }
+#else
+    static_cast<void>(format);
+#endif
+    return {};
+}
+
 const char *formatName(OutputFormat format) {
     switch (format) {
     case OutputFormat::Wav:

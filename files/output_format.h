@@ -26,6 +26,10 @@ std::optional<OutputFormat> outputFormatForPath(std::string_view path);
 // The extensions accepted, for messages: ".wav, .flac, .aiff, .aif, .w64 or .rf64".
 std::string acceptedExtensions();
 
+// Why this build cannot write `format`, in one phrase for "cannot write OUT: ...", or nothing
+// when it can. The Windows build has no audio file library and writes 32-bit float WAV only.
+std::string formatRefusal(OutputFormat format);
+
 // The format's usual name, for messages: "WAV", "AIFF-C", ...
 const char *formatName(OutputFormat format);
 

@@ -123,6 +123,10 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
         return false;
     }
     options.outputFormat = *format;
+    if (const std::string refusal = formatRefusal(*format); !refusal.empty()) {
+        error = "cannot write " + options.outputPath + ": " + refusal;
+        return false;
+    }
     if (const std::string refusal = sampleRateRefusal(*format, options.sampleRate); !refusal.empty()) {
         error = "cannot write " + options.outputPath + ": " + refusal;
         return false;

@@ -18,7 +18,9 @@
 #include "host/render_progress.h"
 #include "host/report.h"
 #include "hosting/block_renderer.h"
+#if !defined(_WIN32)
 #include "hosting/editor_window.h"
+#endif
 #include "hosting/hosted_instrument.h"
 #include "hosting/program_messages.h"
 #include "validator/validate_command.h"
@@ -33,7 +35,13 @@ constexpr int kRunError = 1;
 // An interrupted run, or one that a plug-in crashes, must not leave its temporary file behind
 // either; the signal handler can only use what is ready before the signal, hence a fixed buffer.
 char temporaryToRemove[4096];
+#if defined(_WIN32)
+// The C runtime raises these for Ctrl-C and for a crash's exception. The file is opened shared
+// for deletion, so removing it while it is still open takes effect when the process ends.
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGBREAK, SIGSEGV, SIGFPE, SIGILL, SIGABRT};
+#else
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+#endif
 
 void removeTemporaryAndDie(int signal) {
     if (temporaryToRemove[0] != '\0') unlink(temporaryToRemove);
@@ -80,6 +88,18 @@ bool findParameter(HostedInstrument &instrument, const std::string &nameOrIndex,
     return false;
 }
 
+#if defined(_WIN32)
+// Taking the editor's picture needs a display server to read the window back from.
+bool canPictureEditor(HostedInstrument &, const std::string &, std::string &error) {
+    error = "--editor-png works in the Linux build only";
+    return false;
+}
+
+bool writeEditorPicture(HostedInstrument &, const std::string &, std::string &error) {
+    error = "--editor-png works in the Linux build only";
+    return false;
+}
+#else
 // The editor in the state the render left, as the display shows it.
 bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, std::string &error) {
     constexpr std::chrono::milliseconds kLongestWaitForAFrame{10000};
@@ -88,6 +108,7 @@ bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, s
     if (window == nullptr || !window->captureFirstFrame(image, kLongestWaitForAFrame, error)) return false;
     return writePng(image, path, error);
 }
+#endif
 
 int run(const CommandOptions &options) {
     std::string error;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (Linux module, both Windows DLLs) and runs every test: natively, then the
-# Windows builds under Wine on a virtual display, with the Linux render and the Linux editor's
-# frames of a scripted performance as the references that the Windows builds must match bit for bit.
+# Windows builds under Wine on a virtual display, with the Linux build's render and its editor's
+# frames of a scripted performance, and its WAV of the demo phrase, as the references that the
+# Windows builds must match bit for bit.
 # Installs whatever is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,7 @@ bash scripts/sanitizer-tests.sh
 export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
 export QUORVANE_REFERENCE_SCRIPT="$root/build/linux/editor-script.frames"
 export QUORVANE_REFERENCE_EDITOR="$root/build/linux/editor-linux.pixels"
+export QUORVANE_REFERENCE_DEMO_RENDER="$root/build/linux/demo-phrase.wav"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/wine-tests.sh win32 win64

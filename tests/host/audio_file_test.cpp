@@ -14,6 +14,7 @@
 #include <functional>
 #include <tuple>
 
+#include "files/float_wav.h"
 #include "tests/host/host_process.h"
 
 namespace quorvane::host {
@@ -232,6 +233,60 @@ TEST(AudioFile, FloatWaveFilesHaveTheFormatChunkReadersExpect) {
         EXPECT_EQ(soxi.exitCode, 0);
         EXPECT_EQ(soxi.standardError, "");
     }
+}
+
+// The Windows build writes its WAV files with our own header, never through libsndfile: the same
+// samples make the same file, byte for byte, as libsndfile's file here, at any channel count, and
+// libsndfile and SoX read it back as 32-bit float WAV.
+TEST(AudioFile, OurFloatWavHeaderMakesTheFileLibsndfileWrites) {
+    TemporaryDirectory directory;
+    const float *buffers[] = {kLeft, kRight, kRight, kLeft, kLeft};
+    for (const auto &[channels, rate, frames] :
+         {std::tuple{1, 44100, 4}, std::tuple{2, 48000, 3}, std::tuple{5, 768000, 4}, std::tuple{2, 1000, 0}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
+        const std::string reference = directory.file("libsndfile.wav");
+        std::string error;
+        auto file = AudioFile::create(reference, OutputFormat::Wav, rate, channels, frames, error);
+        ASSERT_NE(file, nullptr) << error;
+        ASSERT_TRUE(file->write(buffers, frames, error)) << error;
+        ASSERT_TRUE(file->commit(error)) << error;
+
+        const std::vector<unsigned char> header = floatWavHeader(rate, channels, frames);
+        ASSERT_EQ(header.size(), floatWavHeaderSize(channels));
+        std::string ours(header.begin(), header.end());
+        for (int i = 0; i < frames; ++i) {
+            for (int channel = 0; channel < channels; ++channel)
+                ours.append(reinterpret_cast<const char *>(&buffers[channel][i]), sizeof(float));
+        }
+        const std::string written = directory.file("ours.wav");
+        testing::writeBytes(written, ours);
+        EXPECT_EQ(ours, testing::readBytes(reference));
+
+        SF_INFO info{};
+        SNDFILE *read = sf_open(written.c_str(), SFM_READ, &info);
+        ASSERT_NE(read, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(info.channels, channels);
+        EXPECT_EQ(info.samplerate, rate);
+        EXPECT_EQ(info.frames, frames);
+        sf_close(read);
+        const testing::CommandResult soxi = testing::runProgram({"/usr/bin/soxi", written});
+        EXPECT_EQ(soxi.exitCode, 0);
+        EXPECT_EQ(soxi.standardError, "");
+    }
+}
+
+// The Windows writer refuses what a RIFF header cannot count, and only that.
+TEST(AudioFile, OurFloatWavStopsAtWhatARiffHeaderCounts) {
+    // 4 GiB less the 8 bytes of "RIFF" and its size: 88 bytes of header and 8 a stereo frame.
+    const std::int64_t largest = (std::int64_t{0xFFFFFFFF} + 8 - 88) / 8;
+    EXPECT_TRUE(floatWavFits(largest, 2));
+    EXPECT_FALSE(floatWavFits(largest + 1, 2));
+    EXPECT_TRUE(floatWavFits(0, 1));
+    EXPECT_FALSE(floatWavFits(-1, 1));
+    const std::vector<unsigned char> header = floatWavHeader(44100, 2, largest);
+    EXPECT_EQ(std::string(header.begin() + 4, header.begin() + 8), std::string("\xF8\xFF\xFF\xFF", 4))
+        << "the RIFF size, 4 GiB less a part of a frame";
 }
 
 void makeSocket(const std::string &path) {

@@ -1,11 +1,11 @@
-# Every C++ source of the project is as clang-format leaves it (the style is .clang-format's).
+# Every C and C++ source of the project is as clang-format leaves it (the style is .clang-format's).
 #   cmake -DSOURCE_DIR=<dir> -DCLANG_FORMAT=<program> -P check_format.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(folders engine plugin window editor resources vst2 formats hosting host standalone tests bench examples)
+set(folders engine core window editor resources formats hosting files host validator tools standalone tests bench examples)
 set(files "")
 foreach(folder IN LISTS folders)
-  file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.c")
   list(APPEND files ${found})
 endforeach()
 list(SORT files)

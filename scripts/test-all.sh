@@ -27,5 +27,5 @@ export QUORVANE_REFERENCE_EDITOR="$root/build/linux/editor-linux.pixels"
 export QUORVANE_REFERENCE_DEMO_RENDER="$root/build/linux/demo-phrase.wav"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/wine-tests.sh win32 win64
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash scripts/wine-tests.sh win32 win64
 echo "== all tests passed"

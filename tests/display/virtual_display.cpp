@@ -60,7 +60,7 @@ bool VirtualDisplay::start() {
         for (int stream = 0; stream <= 2; ++stream) dup2(quiet, stream);
         close(channel[0]);
         execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
+               "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(channel[1]);

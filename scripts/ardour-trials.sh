@@ -101,7 +101,7 @@ measure() { python3 "$work/measure.py" "$1" 1.5 3; }
 prelude='
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Silence")
-local wav_preset = "75969a1c-3133-4694-864b-a1fa50e43348" -- Ardour'"'"'s "WAV @ session-rate"
+local wav_preset = "75969a1c-3133-4694-864b-a1fa50e43348" -- Ardour'"'"'s export preset: WAV at the project'"'"'s rate
 local function knob(proc, label)
   local plug = proc:to_insert():plugin(0)
   for i = 0, plug:parameter_count() - 1 do

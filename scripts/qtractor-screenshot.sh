@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays Quorvane.clap inside Debian's Qtractor the way a new user would, and takes a screenshot:
-# the module copied into ~/.clap and scanned by Qtractor's own scanner, a session with one MIDI
+# the module copied into ~/.clap and scanned by Qtractor's own scanner, a project with one MIDI
 # track whose instrument is Quorvane, a clip of notes played through it on JACK's transport (its
 # output recorded and its level read), and the plug-in's editor opened from the mixer.
 #
@@ -89,11 +89,11 @@ for i in $(seq 1 40); do
 done
 jack_lsp >/dev/null 2>&1 || die "JACK did not start (see $work/jackd.log)"
 
-# --- The session: one MIDI track with Quorvane as its instrument and a clip of notes. ---------
+# --- The project: one MIDI track with Quorvane as its instrument and a clip of notes. ---------
 # The clip is a type 1 MIDI file of 960 ticks a beat: a tempo track, then eight notes of a
 # beat each (C4 E4 G4 C5 G4 E4 C4 C3) on channel 1, two bars at 120 beats a minute.
-session=$work/session
-mkdir -p "$session"
+project=$work/project
+mkdir -p "$project"
 midi_bytes() { # "HEX HEX ..." -> the bytes on stdout
   local b
   for b in $1; do printf "\\x$b"; done
@@ -108,17 +108,17 @@ track1_len=$(wc -w <<<"$track1")
   midi_bytes "4D 54 68 64 00 00 00 06 00 01 00 02 03 C0"
   midi_bytes "4D 54 72 6B 00 00 00 0B 00 FF 51 03 07 A1 20 00 FF 2F 00"
   midi_bytes "4D 54 72 6B 00 00 00 $(printf '%02X' "$track1_len") $track1"
-} >"$session/notes.mid"
+} >"$project/notes.mid"
 [ "$track1_len" -lt 256 ] || die "the clip's track is too long for its one-byte length"
 
-# Two bars at 120 beats a minute and 48 kHz: 192000 frames, from the session's start. The
+# Two bars at 120 beats a minute and 48 kHz: 192000 frames, from the project's start. The
 # plug-in is named by its file name alone, which Qtractor looks for in its CLAP folders (CLAP_PATH,
 # else ~/.clap and the system's): the copy in ~/.clap is the one it loads.
-cat >"$session/quorvane.qtr" <<EOF
+cat >"$project/quorvane.qtr" <<EOF
 <!DOCTYPE qtractorSession>
 <session name="quorvane" version="Qtractor 0.9.31">
  <properties>
-  <directory>$session</directory>
+  <directory>$project</directory>
   <sample-rate>48000</sample-rate>
   <tempo>120</tempo>
   <ticks-per-beat>960</ticks-per-beat>
@@ -187,7 +187,7 @@ pids+=($!)
 sleep 1
 
 say "starting Qtractor on $DISPLAY"
-LD_PRELOAD=$preload qtractor "$session/quorvane.qtr" >"$work/qtractor.log" 2>&1 &
+LD_PRELOAD=$preload qtractor "$project/quorvane.qtr" >"$work/qtractor.log" 2>&1 &
 pids+=($!)
 qtractor_pid=$!
 

@@ -24,6 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
 fail() {
   echo "release test FAILED: $*" >&2
   exit 1
@@ -151,7 +152,7 @@ installer_trial() {
   folders >"$work/$arch-after"
   same_list "$arch: the folders after uninstalling" "$work/$arch-before" "$work/$arch-after"
   ! grep -q 'Uninstall\\\\Quorvane\]' "$prefix/system.reg" || fail "$arch: the uninstaller left its registry key"
-  wineserver -k
+  wineserver -k 2>/dev/null || true
 }
 
 echo "== release: the Windows installer on 64-bit Windows"

@@ -16,4 +16,7 @@ endif()
 if(WIN32)
   # The module must load on a bare Windows: the C++ runtime, libgcc and winpthread go inside it.
   target_link_options(quorvane_flags INTERFACE -static -static-libgcc -static-libstdc++)
+  # The linker would stamp each binary with the time of the link: two builds of one commit
+  # must give the same bytes.
+  target_link_options(quorvane_flags INTERFACE -Wl,--no-insert-timestamp)
 endif()

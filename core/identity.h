@@ -15,6 +15,13 @@ namespace quorvane::identity {
 
 inline constexpr std::string_view kName = "Quorvane";
 
+// Who makes it, where formats have a field for that (VST 2 has none filled, as it always had):
+// hosts list the instrument as "Quorvane by Quorvane". The build reads these three lines too, for
+// the descriptions hosts read without loading a binary.
+inline constexpr std::string_view kVendor = "Quorvane";
+inline constexpr std::string_view kVendorUrl = "https://quorvane.org";
+inline constexpr std::string_view kVendorEmail = "mailto:info@quorvane.org";
+
 // The four-character code that identifies the instrument, the first character in the most
 // significant byte where a format packs it into one number.
 inline constexpr char kFourCharacterCode[5] = "Quor";

@@ -172,7 +172,8 @@ std::string usageText() {
            "                   editor, or a FILE that cannot be written, is refused before rendering\n"
            "  --plugin-id ID   the plug-in to play from a CLAP module that holds several (default:\n"
            "                   its first)\n"
-           "  --quiet          prints only the summary line, and no progress\n";
+           "  --quiet          prints only the summary line, and no progress\n"
+           "  --version        prints the version, and exits\n";
 }
 
 }  // namespace quorvane::host

@@ -33,8 +33,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target Quorvane_vst3 quorvane_lv2_dsp quorvane_lv2_ui
+# QUORVANE_TRIAL_INSTALLED=1: the bundles the package installed in /usr/lib/vst3 and /usr/lib/lv2,
+# Ardour's own default folders, not the build's.
+installed=${QUORVANE_TRIAL_INSTALLED:-0}
+if [ "$installed" != 1 ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target Quorvane_vst3 quorvane_lv2_dsp quorvane_lv2_ui
+fi
 
 work=$(mktemp -d /tmp/ardour-trials.XXXXXX)
 pids=()
@@ -52,10 +57,14 @@ trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 unset JACK_DEFAULT_SERVER
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
-cp -r build/linux/Quorvane.vst3 "$HOME/.vst3/"
-cp -r build/linux/Quorvane.lv2 "$HOME/.lv2/"
-# Ardour keeps a scanned module's time in whole seconds and drops one that looks newer.
-find "$HOME/.vst3" "$HOME/.lv2" -exec touch -h -d "@$(($(date +%s) - 2))" {} +
+vst3_bundle=/usr/lib/vst3/Quorvane.vst3
+if [ "$installed" != 1 ]; then
+  cp -r build/linux/Quorvane.vst3 "$HOME/.vst3/"
+  cp -r build/linux/Quorvane.lv2 "$HOME/.lv2/"
+  vst3_bundle=$HOME/.vst3/Quorvane.vst3
+  # Ardour keeps a scanned module's time in whole seconds and drops one that looks newer.
+  find "$HOME/.vst3" "$HOME/.lv2" -exec touch -h -d "@$(($(date +%s) - 2))" {} +
+fi
 cat >"$XDG_CONFIG_HOME/ardour7/config" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
@@ -73,7 +82,7 @@ read -r -t 20 -u "$dfd" dnum || die "Xvfb did not start (see $work/xvfb.log)"
 export DISPLAY=:$dnum
 
 # Window > Plugin Manager > "Discover new Plugins" runs this scanner on each new VST 3 bundle.
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$HOME/.vst3/Quorvane.vst3" \
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$vst3_bundle" \
   >"$work/scan.log" 2>&1 || die "Ardour's scanner rejected Quorvane.vst3 (see $work/scan.log)"
 grep -q VST3Info "$work/scan.log" || die "Ardour's scanner found no plug-in in Quorvane.vst3"
 

@@ -12,8 +12,10 @@ native=(cmake g++ ninja-build pkg-config python3 googletest libgtest-dev libbenc
 # symbolizer that turns their reports' addresses into source lines.
 sanitizers=(clang libclang-rt-14-dev llvm)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xauth)
+# The release's installer, archives and Debian package, and the tests that check them.
+release=(nsis zip unzip dpkg-dev lintian)
 
-want=("${native[@]}" "${sanitizers[@]}")
+want=("${native[@]}" "${sanitizers[@]}" "${release[@]}")
 if [ "${1:-}" != "--native-only" ]; then
   want+=("${windows[@]}")
 fi

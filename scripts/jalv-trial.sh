@@ -33,8 +33,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
+# QUORVANE_TRIAL_INSTALLED=1: the bundle the package installed in /usr/lib/lv2, not the build's.
+installed=${QUORVANE_TRIAL_INSTALLED:-0}
+if [ "$installed" != 1 ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
+fi
 
 work=$(mktemp -d /tmp/jalv-trial.XXXXXX)
 pids=()
@@ -50,7 +54,8 @@ trap cleanup EXIT
 
 # --- A fresh user: own home, the bundle installed with the README's one-line copy. ------------
 export HOME=$work/home
-mkdir -p ~/.lv2 && cp -r "$root/build/linux/Quorvane.lv2" ~/.lv2/
+mkdir -p ~/.lv2
+[ "$installed" = 1 ] || cp -r "$root/build/linux/Quorvane.lv2" ~/.lv2/
 unset LV2_PATH
 
 # --- A virtual display and a JACK server of our own. ------------------------------------------

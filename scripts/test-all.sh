@@ -2,7 +2,7 @@
 # Builds everything (Linux module, both Windows DLLs) and runs every test: natively, then the
 # Windows builds under Wine on a virtual display, with the Linux build's render and its editor's
 # frames of a scripted performance, and its WAV of the demo phrase, as the references that the
-# Windows builds must match bit for bit.
+# Windows builds must match bit for bit; last the release's artefacts made from these builds.
 # Installs whatever is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,4 +28,7 @@ export QUORVANE_REFERENCE_DEMO_RENDER="$root/build/linux/demo-phrase.wav"
 export QUORVANE_WINEPREFIX="${QUORVANE_WINEPREFIX:-$root/build/wineprefix}"
 
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash scripts/wine-tests.sh win32 win64
+
+# The release made from these builds, installed as users install it (under Wine for Windows).
+bash scripts/release-tests.sh
 echo "== all tests passed"

@@ -19,8 +19,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
+#include "core/identity.h"
 #include "hosting/display_connection.h"
 #include "hosting/editor_window.h"
 #include "hosting/program_messages.h"
@@ -154,6 +157,16 @@ Ending runInterface(host::EditorWindow &window, const AudioOutput &output, int s
     }
 }
 
+// Next to this program in a build tree or an unpacked archive; installed, the program sits in
+// <prefix>/bin and the module in <prefix>/lib/vst, where VST 2 hosts look for it.
+std::string instrumentModulePath() {
+    const std::filesystem::path beside = host::moduleNextToExecutable("Quorvane");
+    std::error_code ignored;
+    if (std::filesystem::exists(beside, ignored)) return beside.string();
+    const std::filesystem::path installed = beside.parent_path().parent_path() / "lib" / "vst" / beside.filename();
+    return std::filesystem::exists(installed, ignored) ? installed.string() : beside.string();
+}
+
 int run(const Options &options) {
     const int signals = watchSignals();
     if (signals < 0) return fail("cannot watch for signals");
@@ -165,7 +178,7 @@ int run(const Options &options) {
     auto output = openAudioOutput(options, player, error);
     if (output == nullptr) return fail(error);
 
-    auto module = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
+    auto module = host::PluginModule::load(instrumentModulePath(), error);
     if (module == nullptr) return fail(error);
     auto instance = host::PluginInstance::create(*module, {output->sampleRate(), output->blockSize()}, error);
     if (instance == nullptr) return fail(error);
@@ -203,6 +216,10 @@ int run(const Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("quorvane %s\n", identity::kVersionText.data());
+        return EXIT_SUCCESS;
+    }
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {

@@ -85,6 +85,7 @@ std::string usageText() {
            "  --block N         frames per block (on JACK it must be the server's)\n"
            "  --no-connect      on JACK, makes no connections of its own\n"
            "  --reset           starts from the default settings instead of the saved ones\n"
+           "  --version         prints the version, and exits\n"
            "\n"
            "The knob settings are kept in $XDG_CONFIG_HOME/quorvane/settings (or\n"
            "~/.config/quorvane/settings) and restored at the next start.\n";

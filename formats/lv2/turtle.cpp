@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kPrefixes =
     "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -74,6 +75,9 @@ std::string pluginTurtle() {
     out << uri(kPadMessageUri) << "\n    a rdfs:Class ;\n    rdfs:label \"Pad gesture\" .\n\n";
     out << uri(kPluginUri) << "\n    a lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n"
         << "    doap:name " << quoted(identity::kName) << " ;\n"
+        << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " << quoted(identity::kVendor)
+        << " ;\n        foaf:homepage " << uri(identity::kVendorUrl) << " ;\n        foaf:mbox "
+        << uri(identity::kVendorEmail) << " ;\n    ] ;\n"
         << "    lv2:minorVersion " << identity::kVersion.minor << " ;\n"
         << "    lv2:microVersion " << identity::kVersion.patch << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"

@@ -57,7 +57,7 @@ void describeFully(const ClassEntry &entry, Info &info) {
     // The processor and the controller share the instrument in memory: they cannot run apart.
     info.classFlags = 0;
     copyText(info.subCategories, entry.subCategories);
-    copyText(info.vendor, "");
+    copyText(info.vendor, identity::kVendor);
     copyText(info.version, identity::kVersionText);
     copyText(info.sdkVersion, kSdkVersion);
 }
@@ -73,6 +73,9 @@ public:
     vst3::tresult VST3_METHOD getFactoryInfo(vst3::PFactoryInfo *info) override {
         if (info == nullptr) return vst3::kInvalidArgument;
         std::memset(info, 0, sizeof *info);
+        copyText(info->vendor, identity::kVendor);
+        copyText(info->url, identity::kVendorUrl);
+        copyText(info->email, identity::kVendorEmail);
         info->flags = vst3::PFactoryInfo::kUnicode;
         return vst3::kResultOk;
     }

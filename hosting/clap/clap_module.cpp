@@ -83,6 +83,7 @@ std::unique_ptr<ClapModule> ClapModule::load(const std::string &path, std::strin
         description.id = readPluginText(descriptor->id);
         description.name = readPluginText(descriptor->name);
         description.vendor = readPluginText(descriptor->vendor);
+        description.url = readPluginText(descriptor->url);
         description.version = readPluginText(descriptor->version);
         description.description = readPluginText(descriptor->description, 4096);
         if (descriptor->features != nullptr) {

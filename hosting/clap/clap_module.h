@@ -15,6 +15,7 @@ struct ClapDescription {
     std::string id;
     std::string name;
     std::string vendor;
+    std::string url;
     std::string version;
     std::string description;
     std::vector<std::string> features;

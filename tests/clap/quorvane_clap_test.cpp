@@ -85,7 +85,9 @@ TEST(QuorvaneClap, DescribesTheInstrumentItsPortsAndParameters) {
     const auto &plugin = clapModule().plugins()[0];
     EXPECT_EQ(plugin.id, identity::kClapId);
     EXPECT_EQ(plugin.name, "Quorvane");
-    EXPECT_EQ(plugin.version, identity::kVersionText);
+    EXPECT_EQ(plugin.version, "1.0.0");
+    EXPECT_EQ(plugin.vendor, "Quorvane");
+    EXPECT_EQ(plugin.url, "https://quorvane.org");
     EXPECT_EQ(plugin.features, (std::vector<std::string>{"instrument", "synthesizer", "mono", "stereo"}));
 
     ClapQuorvane quorvane;

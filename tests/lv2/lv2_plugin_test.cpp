@@ -112,6 +112,27 @@ TEST(Lv2Bundle, IsAnInstrumentThatNeedsOnlyAUridMapAndHasAnX11Editor) {
     }
     lilv_nodes_free(all);
 
+    // What hosts show as its maker, and its version.
+    LilvNode *maker = lilv_plugin_get_author_name(plugin);
+    LilvNode *homepage = lilv_plugin_get_author_homepage(plugin);
+    LilvNode *email = lilv_plugin_get_author_email(plugin);
+    ASSERT_TRUE(maker != nullptr && homepage != nullptr && email != nullptr);
+    EXPECT_STREQ(lilv_node_as_string(maker), "Quorvane");
+    EXPECT_STREQ(lilv_node_as_uri(homepage), "https://quorvane.org");
+    EXPECT_STREQ(lilv_node_as_uri(email), "mailto:info@quorvane.org");
+    lilv_node_free(email);
+    lilv_node_free(homepage);
+    lilv_node_free(maker);
+    for (const auto &[property, expected] :
+         {std::pair{LV2_CORE__minorVersion, 0}, std::pair{LV2_CORE__microVersion, 0}}) {
+        LilvNode *predicate = lilv_new_uri(world, property);
+        LilvNode *value = lilv_world_get(world, uri, predicate, nullptr);
+        ASSERT_NE(value, nullptr) << property;
+        EXPECT_EQ(lilv_node_as_int(value), expected) << property;
+        lilv_node_free(value);
+        lilv_node_free(predicate);
+    }
+
     LilvUIs *uis = lilv_plugin_get_uis(plugin);
     ASSERT_EQ(lilv_uis_size(uis), 1u);
     const LilvUI *ui = lilv_uis_get(uis, lilv_uis_begin(uis));

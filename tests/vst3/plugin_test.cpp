@@ -54,8 +54,18 @@ TEST(Vst3Factory, ListsTheInstrumentAndItsController) {
     vst3::PClassInfoW wide{};
     ASSERT_EQ(static_cast<vst3::IPluginFactory3 *>(third)->getClassInfoUnicode(0, &wide), vst3::kResultOk);
     EXPECT_EQ(narrow(wide.name, 64), "Quorvane");
-    EXPECT_EQ(narrow(wide.version, 64), std::string(identity::kVersionText));
+    EXPECT_EQ(narrow(wide.version, 64), "1.0.0");
+    EXPECT_EQ(narrow(wide.vendor, 64), "Quorvane");
     static_cast<vst3::IPluginFactory3 *>(third)->release();
+
+    // Hosts list the instrument under the factory's vendor.
+    vst3::PFactoryInfo factoryInfo{};
+    ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), vst3::kResultOk);
+    EXPECT_STREQ(factoryInfo.vendor, "Quorvane");
+    EXPECT_STREQ(factoryInfo.url, "https://quorvane.org");
+    EXPECT_STREQ(factoryInfo.email, "mailto:info@quorvane.org");
+    EXPECT_EQ(factoryInfo.flags, vst3::PFactoryInfo::kUnicode);
+    EXPECT_EQ(factory->getFactoryInfo(nullptr), vst3::kInvalidArgument);
 }
 
 TEST(Vst3Factory, ModuleInfoDescribesTheSameClasses) {
@@ -68,6 +78,10 @@ TEST(Vst3Factory, ModuleInfoDescribesTheSameClasses) {
         EXPECT_NE(json.find("\"CID\": \"" + hex(entry.cid) + "\""), std::string::npos) << entry.category;
     EXPECT_NE(json.find("\"Version\": \"" + std::string(identity::kVersionText) + "\""), std::string::npos);
     EXPECT_NE(json.find("\"Instrument\", \"Synth\""), std::string::npos);
+    EXPECT_NE(json.find("\"Vendor\": \"Quorvane\""), std::string::npos);
+    EXPECT_NE(json.find("\"URL\": \"https://quorvane.org\""), std::string::npos);
+    EXPECT_NE(json.find("\"E-Mail\": \"mailto:info@quorvane.org\""), std::string::npos);
+    EXPECT_EQ(json.find("\"Vendor\": \"\""), std::string::npos);
 }
 
 TEST(Vst3Buses, NoAudioInputOneStereoOutputOneEventInput) {

@@ -1,0 +1,30 @@
+# Where `cmake --install` puts each part, one component per format and program, so the Debian
+# package, the archives and the Windows installer all take the same files from the same rules:
+#   cmake --install build/linux --prefix /usr --component clap
+# Linux: the system folders that hosts search under the prefix. Windows: one folder per format
+# under the prefix, for the installer and the archive to place where that format lives there.
+if(WIN32)
+  set(vst2 VST2)
+  set(clap CLAP)
+  set(vst3 VST3)
+  set(bin .)
+  set(doc .)
+else()
+  set(vst2 lib/vst)
+  set(clap lib/clap)
+  set(vst3 lib/vst3)
+  set(bin bin)
+  set(doc share/doc/quorvane)
+endif()
+set(QUORVANE_INSTALL_VST2_DIR ${vst2} CACHE STRING "Where the vst2 component installs Quorvane's VST 2 module")
+set(QUORVANE_INSTALL_CLAP_DIR ${clap} CACHE STRING "Where the clap component installs Quorvane.clap")
+set(QUORVANE_INSTALL_VST3_DIR ${vst3} CACHE STRING "Where the vst3 component installs Quorvane.vst3")
+set(QUORVANE_INSTALL_LV2_DIR lib/lv2 CACHE STRING "Where the lv2 component installs Quorvane.lv2")
+set(QUORVANE_INSTALL_BIN_DIR ${bin} CACHE STRING "Where the host and standalone components install their programs")
+set(QUORVANE_INSTALL_DOC_DIR ${doc} CACHE STRING "Where the docs component installs the README")
+set(QUORVANE_INSTALL_DATA_DIR share CACHE STRING "Where the docs component installs manual pages, desktop entry and icon (Linux)")
+unset(vst2)
+unset(clap)
+unset(vst3)
+unset(bin)
+unset(doc)

@@ -47,6 +47,7 @@ public:
     float parameter(ParameterIndex index) const override { return values_[index]; }
     VoicePositions voicePositions() const override { return positions_; }
     bool takeRedrawRequest() override { return std::exchange(redraw_, false); }
+    bool redrawPending() const { return redraw_; }
     void setPadHeld(bool held) override {
         padHeld_ = held;
         changed_ |= kPadHeldBit;
@@ -114,6 +115,8 @@ struct EditorInstance {
     SynthEditor editor{connection};
     // The frame as the canvas's ImageData takes it: RGBA bytes, top row first.
     std::uint32_t pixels[SynthEditor::kWidth * SynthEditor::kHeight] = {};
+    // A pointer event reached the editor since the last frame was copied out.
+    bool pointerSinceFrame = false;
 };
 
 LPARAM point(int x, int y) {
@@ -267,13 +270,15 @@ QV_EXPORT void qv_editor_pointer(EditorInstance *instance, std::int32_t kind, st
     if (!instance || instance->editor.hWnd == nullptr) return;
     const UINT message = kind == 0 ? WM_LBUTTONDOWN : (kind == 1 ? WM_MOUSEMOVE : WM_LBUTTONUP);
     SendMessageA(instance->editor.hWnd, message, kind == 2 ? 0 : kLeftButton, point(x, y));
+    instance->pointerSinceFrame = true;
 }
 
 // Composes a frame if anything shown changed (or always, with `force`) and copies the window's
 // pixels out as RGBA. True when the pixels are new.
 QV_EXPORT std::int32_t qv_editor_frame(EditorInstance *instance, std::int32_t force) {
     if (!instance || instance->editor.hWnd == nullptr) return 0;
-    const bool due = instance->connection.takeRedrawRequest();
+    // The editor's idle composes a frame when the connection or a gesture asks for one.
+    const bool due = instance->connection.redrawPending() || std::exchange(instance->pointerSinceFrame, false);
     instance->editor.idle();
     if (!due && !force) return 0;
     if (force) instance->editor.WinPaint();

@@ -1,0 +1,129 @@
+// The Web Audio Module's processor: the SDK's WamProcessor around one instrument. The SDK slices
+// each quantum at its events' frames; every slice is rendered as one block of the instrument.
+import { AudioSide, instantiateNow, kParameterCount } from '../quorvane-wasm.js';
+import { kParameterNames, kParameterSymbols, kUpperLimits } from '../parameters.js';
+
+// descriptor.json's identifier, under which the SDK keeps this module's scope in the worklet.
+const kModuleId = 'org.quorvane.instrument';
+// Positions to the GUI every this many quanta (about 86 times a second at 44.1 kHz).
+const kReportEvery = 4;
+
+const { WamProcessor, WamParameterInfo } = globalThis.webAudioModules.getModuleScope(kModuleId);
+
+function base64(bytes) {
+  let text = '';
+  for (const byte of bytes) text += String.fromCharCode(byte);
+  return btoa(text);
+}
+
+function bytesOf(state) {
+  try {
+    if (state instanceof Uint8Array) return state;
+    if (state instanceof ArrayBuffer) return new Uint8Array(state);
+    const text = state?.quorvaneState;
+    if (typeof text !== 'string' || text.length > 64) return null;
+    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  } catch {
+    return null;
+  }
+}
+
+class QuorvaneWamProcessor extends WamProcessor {
+  constructor(options) {
+    super(options);
+    this.audio = new AudioSide(instantiateNow(options.processorOptions.module), sampleRate);
+    this.quanta = 0;
+    this.report = new Float32Array(kParameterCount + 2);
+  }
+
+  _generateWamParameterInfo() {
+    const info = {};
+    for (let i = 0; i < kParameterCount; ++i) {
+      info[kParameterSymbols[i]] = new WamParameterInfo(kParameterSymbols[i], {
+        type: 'float',
+        label: kParameterNames[i],
+        defaultValue: 0.5,
+        minValue: 0,
+        maxValue: Math.fround(kUpperLimits[i]),
+      });
+    }
+    return info;
+  }
+
+  // Values go to the instrument as they come, each held to its range there (a not-a-number to
+  // the lower limit); an id that is none of the seven changes nothing.
+  _setParameterValue(update) {
+    const index = kParameterSymbols.indexOf(update?.id);
+    if (index < 0) return;
+    const info = this._parameterInfo[update.id];
+    let value = Number(update.value);
+    if (update.normalized) value = info.denormalize(value);
+    this.audio.setParameter(index, value);
+    super._setParameterValue({ id: update.id, value: this.audio.parameter(index), normalized: false }, false);
+  }
+
+  _getParameterValues(normalized, parameterIds) {
+    const values = {};
+    const ids = parameterIds?.length ? parameterIds : kParameterSymbols;
+    for (const id of ids) {
+      const index = kParameterSymbols.indexOf(id);
+      if (index < 0) continue;
+      const value = this.audio.parameter(index);
+      values[id] = { id, value: normalized ? this._parameterInfo[id].normalize(value) : value, normalized };
+    }
+    return values;
+  }
+
+  _getState() {
+    return { quorvaneState: base64(this.audio.saveState()) };
+  }
+
+  // Anything but a whole state of this version is ignored.
+  _setState(state) {
+    const bytes = bytesOf(state);
+    if (bytes) this.audio.loadState(bytes);
+  }
+
+  _onMidi(midi) {
+    const bytes = midi?.bytes;
+    if (!bytes || typeof bytes.length !== 'number') return;
+    const size = Math.min(bytes.length, 3);
+    let packed = 0;
+    for (let i = 0; i < size; ++i) {
+      const byte = bytes[i];
+      if (!Number.isInteger(byte) || byte < 0 || byte > 255) return;
+      packed |= byte << (8 * i);
+    }
+    if (size > 0) this.audio.midi(packed, size);
+  }
+
+  // Automation from a host: the same as a value set.
+  _processEvent(event) {
+    if (event?.type === 'wam-automation') this._setParameterValue(event.data);
+    else if (event?.type === 'wam-midi') this._onMidi(event.data);
+  }
+
+  _onMessage(message) {
+    if (message.data && 'quorvanePadHeld' in message.data) this.audio.setPadHeld(!!message.data.quorvanePadHeld);
+    else super._onMessage(message);
+  }
+
+  // The SDK's parameter interpolation is not used: the instrument's own springs glide.
+  _interpolateParameterValues() {}
+
+  _process(start, end, inputs, outputs) {
+    const frames = end - start;
+    if (frames <= 0) return;
+    this.audio.begin(frames);
+    this.audio.end();
+    if (outputs[0]) this.audio.copyOut(outputs[0], start, frames);
+    if (end >= 128 && ++this.quanta % kReportEvery === 0) {
+      for (let i = 0; i < kParameterCount; ++i) this.report[i] = this.audio.parameter(i);
+      this.report[kParameterCount] = this.audio.loudness();
+      this.report[kParameterCount + 1] = this.audio.pitch();
+      this.port.postMessage({ quorvaneStatus: this.report });
+    }
+  }
+}
+
+registerProcessor(kModuleId, QuorvaneWamProcessor);

@@ -101,17 +101,19 @@ int main(int argc, char **argv) {
     const std::vector<unsigned char> picture = rgba(editor.readWindow());
     written &= writeBytes(folder + "/editor.rgba", picture.data(), picture.size());
 
-    // Press the AmpRate knob, move up three times and down once, release.
+    // Press the AmpRate knob, move up three times, down once, then up and out of the window (the
+    // drag holds the mouse), and release out there.
     const int x = 109, y = 368;
-    const int moves[] = {y - 4, y - 9, y - 15, y - 12};
+    const int moves[][2] = {{x, y - 4}, {x, y - 9}, {x, y - 15}, {x, y - 12}, {400, 200}};
     editor.press(x, y);
-    for (const int to : moves) editor.move(x, to);
-    editor.release(x, moves[3]);
+    for (const auto &to : moves) editor.move(to[0], to[1]);
+    editor.release(moves[4][0], moves[4][1]);
     char value[32];
     std::snprintf(value, sizeof value, "%.9g", static_cast<double>(editor.parameter(kAmpRate)));
     std::ostringstream drag;
     drag << "{\"parameter\":" << int(kAmpRate) << ",\"press\":[" << x << "," << y << "],\"moves\":[";
-    for (std::size_t i = 0; i < std::size(moves); ++i) drag << (i ? "," : "") << "[" << x << "," << moves[i] << "]";
+    for (std::size_t i = 0; i < std::size(moves); ++i)
+        drag << (i ? "," : "") << "[" << moves[i][0] << "," << moves[i][1] << "]";
     drag << "],\"value\":" << value << "}\n";
     written &= writeBytes(folder + "/drag.json", drag.str().data(), drag.str().size());
     editor.close();

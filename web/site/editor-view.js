@@ -9,6 +9,9 @@ const kDown = 0;
 const kMove = 1;
 const kUp = 2;
 const kPadHeldBit = 1 << 7;
+// A value the pointer changed is shown as the pointer left it for this long, whatever the audio
+// side reports meanwhile: its reports lag behind what it has been sent.
+const kOwnValueMs = 300;
 
 export class EditorView {
   constructor(exports, canvas, { onChange = () => {}, onPadHeld = () => {}, onGesture = () => {} } = {}) {
@@ -27,6 +30,7 @@ export class EditorView {
     this.onPadHeld = onPadHeld;
     this.onGesture = onGesture;
     this.pointer = null;  // the id of the pointer whose button is held
+    this.changedAt = new Float64Array(kParameterCount).fill(-Infinity);
     canvas.style.touchAction = 'none';
     canvas.addEventListener('pointerdown', (event) => this.pointerDown(event));
     canvas.addEventListener('pointermove', (event) => this.pointerMove(event));
@@ -69,7 +73,10 @@ export class EditorView {
     this.x.qv_editor_pointer(this.handle, kind, x, y);
     const changes = this.x.qv_editor_take_changes(this.handle);
     for (let i = 0; i < kParameterCount; ++i) {
-      if (changes & (1 << i)) this.onChange(i, this.value(i));
+      if (changes & (1 << i)) {
+        this.changedAt[i] = performance.now();
+        this.onChange(i, this.value(i));
+      }
     }
     if (changes & kPadHeldBit) this.onPadHeld(this.x.qv_editor_pad_held(this.handle) === 1);
     this.draw();
@@ -81,7 +88,10 @@ export class EditorView {
 
   // What the audio side holds now: the seven values, then the loudness and pitch positions.
   show(values) {
-    for (let i = 0; i < kParameterCount; ++i) this.x.qv_editor_show_value(this.handle, i, values[i]);
+    const now = performance.now();
+    for (let i = 0; i < kParameterCount; ++i) {
+      if (now - this.changedAt[i] >= kOwnValueMs) this.x.qv_editor_show_value(this.handle, i, values[i]);
+    }
     this.x.qv_editor_show_positions(this.handle, values[kParameterCount], values[kParameterCount + 1]);
   }
 

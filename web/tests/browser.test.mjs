@@ -48,6 +48,7 @@ after(async () => {
 // A page with every console error and uncaught exception collected.
 async function open(path, prepare) {
   const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 900 });
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -129,9 +130,8 @@ describe('the try page', () => {
     const drag = JSON.parse(readFileSync(join(reference, 'drag.json'), 'utf8'));
     await page.mouse.move(...(await editorPoint(page, ...drag.press)));
     await page.mouse.down();
+    // The last move and the release land outside the canvas: pointer capture keeps them the drag's.
     for (const [x, y] of drag.moves) await page.mouse.move(...(await editorPoint(page, x, y)));
-    // Pointer capture: the release lands far outside the canvas and still ends the drag.
-    await page.mouse.move(900, 20);
     await page.mouse.up();
     const expected = Math.fround(drag.value);
     assert.equal(await page.evaluate((i) => globalThis.quorvane.state.view.value(i), drag.parameter), expected);
@@ -191,4 +191,118 @@ describe('the try page', () => {
       await page.close();
     });
   }
+});
+
+describe('the Web Audio Module', () => {
+  test('loads by URL into our host page, plays a note, and saves and restores its state', async () => {
+    const { page, errors } = await open('wam-host.html');
+    await page.click('#load button');
+    await page.waitForSelector('html[data-loaded="true"]', { timeout: 15000 });
+    const result = await page.evaluate(async () => {
+      const { wam, context, playNote } = globalThis.wamHost;
+      const node = wam.audioNode;
+      const info = await node.getParameterInfo();
+      const analyser = new AnalyserNode(context, { fftSize: 2048 });
+      node.connect(analyser);
+      playNote(wam, 69, 100, 2);
+      await new Promise((done) => setTimeout(done, 600));
+      const samples = new Float32Array(analyser.fftSize);
+      analyser.getFloatTimeDomainData(samples);
+      const peak = samples.reduce((most, sample) => Math.max(most, Math.abs(sample)), 0);
+
+      const saved = await node.getState();
+      await node.setParameterValues({ frq_rate: { id: 'frq_rate', value: 0.9, normalized: false } });
+      const changed = (await node.getParameterValues(false, 'frq_rate')).frq_rate.value;
+      await node.setState(saved);
+      const restored = (await node.getParameterValues(false, 'frq_rate')).frq_rate.value;
+      const bytes = Uint8Array.from(atob(saved.quorvaneState), (c) => c.charCodeAt(0));
+      const gui = document.querySelector('#gui canvas');
+      return {
+        descriptor: wam.descriptor,
+        info: Object.values(info).map(({ id, label, type, minValue, maxValue, defaultValue }) =>
+          ({ id, label, type, minValue, maxValue, defaultValue })),
+        peak,
+        changed,
+        restored,
+        header: String.fromCharCode(...bytes.slice(0, 4)),
+        version: new DataView(bytes.buffer).getUint32(4, true),
+        length: bytes.length,
+        gui: gui ? [gui.width, gui.height] : null,
+      };
+    });
+    assert.equal(result.descriptor.identifier, 'org.quorvane.instrument');
+    assert.equal(result.descriptor.name, 'Quorvane');
+    assert.match(result.descriptor.version, /^\d+\.\d+\.\d+$/);
+    assert.equal(result.descriptor.isInstrument, true);
+    assert.deepEqual(result.info.map((p) => p.label), ['FrqTarg', 'FrqOSht', 'FrqRate', 'AmpDcy', 'AmpTarg', 'AmpOSht', 'AmpRate']);
+    for (const parameter of result.info) {
+      assert.equal(parameter.type, 'float');
+      assert.equal(parameter.defaultValue, 0.5);
+      assert.equal(parameter.minValue, 0);
+    }
+    assert.equal(result.info[0].maxValue, Math.fround(106 / 96));
+    assert.ok(result.peak > 0.05, `the note sounds (peak ${result.peak})`);
+    assert.equal(result.changed, Math.fround(0.9));
+    assert.equal(result.restored, 0.5);
+    assert.deepEqual([result.header, result.version, result.length], ['Quor', 1, 36]);
+    assert.deepEqual(result.gui, [297, 394]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("answers a host's odd calls harmlessly and never renders a non-finite sample", async () => {
+    const { page, errors } = await open('wam-host.html');
+    const result = await page.evaluate(async () => {
+      const context = new OfflineAudioContext(2, 48000, 48000);
+      const wam = await globalThis.wamHost.loadWam('wam/index.js', context);
+      const node = wam.audioNode;
+      node.connect(context.destination);
+      const before = await node.getParameterValues(false);
+      const answers = [];
+      answers.push(await node.getParameterInfo('no-such-id'));
+      await node.setParameterValues({
+        'no-such-id': { id: 'no-such-id', value: 1, normalized: false },
+        amp_dcy: { id: 'amp_dcy', value: NaN, normalized: false },
+        amp_osht: { id: 'amp_osht', value: Infinity, normalized: true },
+        frq_osht: { id: 'frq_osht', value: 'loud', normalized: false },
+      });
+      for (const garbage of [null, 42, 'state', {}, { quorvaneState: 'AAAA' }, { quorvaneState: '%%%' },
+        new Uint8Array(36), new ArrayBuffer(3), { quorvaneState: 'x'.repeat(1e5) }]) {
+        await node.setState(garbage);
+      }
+      const after = await node.getParameterValues(false);
+      // Events out of order, at odd times, with odd bytes.
+      node.scheduleEvents(
+        { type: 'wam-midi', time: 0.5, data: { bytes: [0x80, 69, 0] } },
+        { type: 'wam-midi', time: 0.1, data: { bytes: [0x90, 69, 127] } },
+        { type: 'wam-midi', time: NaN, data: { bytes: [0x90, 300, -1] } },
+        { type: 'wam-midi', time: -5, data: { bytes: [] } },
+        { type: 'wam-midi', time: 0.2, data: null },
+        { type: 'wam-automation', time: 0.3, data: { id: 'frq_targ', value: NaN, normalized: false } },
+        { type: 'wam-automation', time: 0.3, data: { id: 'nothing', value: 1, normalized: false } },
+        { type: 'wam-sysex', time: 0.4, data: { bytes: [0xf0, 0xf7] } },
+      );
+      const rendered = await context.startRendering();
+      let finite = true;
+      let peak = 0;
+      for (let c = 0; c < 2; ++c) {
+        for (const sample of rendered.getChannelData(c)) {
+          if (!Number.isFinite(sample)) finite = false;
+          peak = Math.max(peak, Math.abs(sample));
+        }
+      }
+      return { unknown: answers[0], before, after, finite, peak };
+    });
+    assert.equal(result.finite, true);
+    assert.ok(result.peak > 0.01, 'the note in between still sounds');
+    assert.deepEqual(result.unknown, {});
+    // NaN and text fall to the lower limit, infinity to the upper; no state took.
+    assert.equal(result.after.amp_dcy.value, 0);
+    assert.equal(result.after.amp_osht.value, 1);
+    assert.equal(result.after.frq_osht.value, 0);
+    assert.equal(result.after.frq_rate.value, result.before.frq_rate.value);
+    assert.equal(Object.keys(result.after).length, 7);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 });

@@ -10,22 +10,41 @@ const kReportEvery = 4;
 
 const { WamProcessor, WamParameterInfo } = globalThis.webAudioModules.getModuleScope(kModuleId);
 
+// The worklet's scope has no btoa or atob: the state's base64 is done here.
+const kDigits = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+
 function base64(bytes) {
   let text = '';
-  for (const byte of bytes) text += String.fromCharCode(byte);
-  return btoa(text);
+  for (let i = 0; i < bytes.length; i += 3) {
+    const word = (bytes[i] << 16) | ((bytes[i + 1] ?? 0) << 8) | (bytes[i + 2] ?? 0);
+    text += kDigits[word >> 18] + kDigits[(word >> 12) & 63];
+    text += i + 1 < bytes.length ? kDigits[(word >> 6) & 63] : '=';
+    text += i + 2 < bytes.length ? kDigits[word & 63] : '=';
+  }
+  return text;
+}
+
+// Null for anything but base64 text of at most `limit` bytes.
+function fromBase64(text, limit) {
+  if (typeof text !== 'string' || text.length % 4 !== 0 || text.length > ((limit + 2) / 3) * 4) return null;
+  const padding = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+  const bytes = new Uint8Array((text.length / 4) * 3 - padding);
+  for (let i = 0, at = 0; i < text.length; i += 4) {
+    let word = 0;
+    for (let k = 0; k < 4; ++k) {
+      const digit = text[i + k] === '=' && i + k >= text.length - padding ? 0 : kDigits.indexOf(text[i + k]);
+      if (digit < 0) return null;
+      word = (word << 6) | digit;
+    }
+    for (let k = 0; k < 3 && at < bytes.length; ++k) bytes[at++] = (word >> (16 - 8 * k)) & 255;
+  }
+  return bytes;
 }
 
 function bytesOf(state) {
-  try {
-    if (state instanceof Uint8Array) return state;
-    if (state instanceof ArrayBuffer) return new Uint8Array(state);
-    const text = state?.quorvaneState;
-    if (typeof text !== 'string' || text.length > 64) return null;
-    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  } catch {
-    return null;
-  }
+  if (state instanceof Uint8Array) return state;
+  if (state instanceof ArrayBuffer) return new Uint8Array(state);
+  return fromBase64(state?.quorvaneState, 36);
 }
 
 class QuorvaneWamProcessor extends WamProcessor {

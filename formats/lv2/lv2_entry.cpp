@@ -119,6 +119,7 @@ const LV2_Descriptor kDescriptor{kPluginUri.data(), instantiate, connectPort,  a
 }  // namespace
 }  // namespace quorvane::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(std::uint32_t index) {
+// (LV2_SYMBOL_EXPORT gives it C linkage.)
+LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(std::uint32_t index) {
     return index == 0 ? &quorvane::lv2::kDescriptor : nullptr;
 }

@@ -52,7 +52,8 @@ struct Change {
 // a block may hold any number of them (VST 3 sets no limit) and nothing is gathered or sorted
 // first. Each queue holds its points in time order, as VST 3 asks; one out of order acts when its
 // queue reaches it, at the present frame. Points of one offset act in the host's order of queues.
-// Audio thread; it holds room for more queues than a host gives, one per parameter.
+// Audio thread. It has room for 64 queues, where a host gives one per parameter; any past those
+// are not read.
 class BlockChanges {
 public:
     void start(vst3::IParameterChanges *changes) {

@@ -104,6 +104,23 @@ TEST_F(ViewOnScreen, AKnobDragReachesTheHostAsBeginPerformEnd) {
     EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(state)));
 }
 
+// A host that closes the plug-in in the middle of a drag still sees the gesture end, before the
+// controller lets go of its handler; the release that follows reaches nobody.
+TEST_F(ViewOnScreen, TerminatingTheControllerDuringAKnobDragEndsTheGestureFirst) {
+    moveTo(170, 368);  // the AmpDcy knob
+    button(true);
+    moveTo(170, 365);
+    ASSERT_EQ(instance->controller()->terminate(), vst3::kResultOk);
+    const std::vector<EditReport> reports = instance->handler().reports();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].kind, EditReport::kBegin);
+    EXPECT_EQ(reports[1].kind, EditReport::kPerform);
+    EXPECT_EQ(reports[2].kind, EditReport::kEnd);
+    EXPECT_EQ(reports[2].id, static_cast<vst3::ParamID>(kAmpDcy));
+    button(false);
+    EXPECT_EQ(instance->handler().reportCount(), 3u);
+}
+
 TEST_F(ViewOnScreen, ThePadPlaysWithoutTellingTheHost) {
     moveTo(200, 250);
     button(true);

@@ -153,8 +153,9 @@ std::string usageText() {
            "                are not finite numbers are written as silence\n"
            "\n"
            "OUT appears only once it is complete. It may replace a regular file (through a symbolic\n"
-           "link, the file the link names), never a directory, a device, a FIFO or a socket. A render\n"
-           "that takes more than a second shows its progress on stderr when that is a terminal.\n"
+           "link, the file the link names), never a directory, a device, a FIFO or a socket, and never\n"
+           "the MIDI file or the plug-in the render reads, by any name. A render that takes more than a\n"
+           "second shows its progress on stderr when that is a terminal.\n"
            "\n"
            "  --rate HZ        sample rate, " +
            std::to_string(kLowestRenderRate) + " to " + std::to_string(kHighestRenderRate) +

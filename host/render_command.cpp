@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "files/audio_file.h"
 #include "files/midi_file.h"
@@ -88,6 +90,34 @@ bool findParameter(HostedInstrument &instrument, const std::string &nameOrIndex,
     return false;
 }
 
+// A render replaces OUT, so OUT must be none of the files it reads: not the MIDI file and not the
+// plug-in, by any name (the same path, a hard link, a symbolic link). A bundle's files all count.
+std::string inputRefusal(const CommandOptions &options) {
+    namespace fs = std::filesystem;
+    std::error_code status;
+    const auto isOutput = [&options](const fs::path &input) {
+        std::error_code unknown;
+        return fs::equivalent(options.outputPath, input, unknown);
+    };
+    const std::string prefix = "cannot write " + options.outputPath + ": it is ";
+    if (!fs::exists(options.outputPath, status)) return {};
+    if (isOutput(options.midiPath)) return prefix + "the MIDI file " + options.midiPath + ", which the render reads";
+    if (fs::is_directory(options.pluginPath, status)) {
+        // A bundle is a handful of files; one with thousands is searched no further.
+        constexpr int kMostBundleEntries = 10000;
+        int entries = 0;
+        for (fs::recursive_directory_iterator file(options.pluginPath, status), end; !status && file != end;
+             file.increment(status)) {
+            if (++entries > kMostBundleEntries) break;
+            if (file->is_regular_file(status) && isOutput(file->path()))
+                return prefix + file->path().string() + " of the plug-in " + options.pluginPath;
+        }
+    } else if (isOutput(options.pluginPath)) {
+        return prefix + "the plug-in " + options.pluginPath;
+    }
+    return {};
+}
+
 #if defined(_WIN32)
 // Taking the editor's picture needs a display server to read the window back from.
 bool canPictureEditor(HostedInstrument &, const std::string &, std::string &error) {
@@ -111,6 +141,7 @@ bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, s
 #endif
 
 int run(const CommandOptions &options) {
+    if (const std::string refusal = inputRefusal(options); !refusal.empty()) return fail(kRunError, refusal);
     std::string error;
     MidiSequence sequence;
     if (!readMidiFile(options.midiPath, sequence, error)) return fail(kRunError, error);

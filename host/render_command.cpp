@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -90,6 +91,39 @@ bool findParameter(HostedInstrument &instrument, const std::string &nameOrIndex,
     return false;
 }
 
+// Whether `path` is a regular file that begins as a Standard MIDI File does. Nothing else is
+// opened: a FIFO would wait for a writer.
+bool beginsAsMidi(const std::string &path) {
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(path, status)) return false;
+    char header[4] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(header, sizeof header) && std::string_view(header, sizeof header) == "MThd";
+}
+
+// The two files the other way round, as a first-time user may give them.
+std::string orderRefusal(const CommandOptions &options) {
+    if (!beginsAsMidi(options.pluginPath) || beginsAsMidi(options.midiPath)) return {};
+    return "the plug-in and the MIDI file are the wrong way round: " + options.pluginPath +
+           " is a MIDI file, so give it second (quorvane-host PLUGIN MIDI OUT)";
+}
+
+// The parameters a --param could name, for a message: their names, or their indices.
+std::string parameterList(HostedInstrument &instrument) {
+    // A plug-in may have thousands; the message stays readable.
+    constexpr std::int32_t kMostListed = 64;
+    const std::int32_t count = instrument.parameterCount();
+    if (count == 0) return "it has no parameters";
+    std::string list = "its parameters are";
+    for (std::int32_t index = 0; index < count && index < kMostListed; ++index) {
+        std::string name = instrument.parameterName(index);
+        if (name.empty()) name = "(no name)";
+        list += (index == 0 ? " " : ", ") + name;
+    }
+    if (count > kMostListed) list += " and " + std::to_string(count - kMostListed) + " more";
+    return list + ", or an index from 0 to " + std::to_string(count - 1);
+}
+
 // A render replaces OUT, so OUT must be none of the files it reads: not the MIDI file and not the
 // plug-in, by any name (the same path, a hard link, a symbolic link). A bundle's files all count.
 std::string inputRefusal(const CommandOptions &options) {
@@ -141,6 +175,7 @@ bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, s
 #endif
 
 int run(const CommandOptions &options) {
+    if (const std::string refusal = orderRefusal(options); !refusal.empty()) return fail(kUsageError, refusal);
     if (const std::string refusal = inputRefusal(options); !refusal.empty()) return fail(kRunError, refusal);
     std::string error;
     MidiSequence sequence;
@@ -158,7 +193,8 @@ int run(const CommandOptions &options) {
     for (const ParameterSetting &setting : options.parameters) {
         std::int32_t index = 0;
         if (!findParameter(*instrument, setting.nameOrIndex, index)) {
-            return fail(kUsageError, "the plug-in has no parameter '" + setting.nameOrIndex + "'");
+            return fail(kUsageError,
+                        "the plug-in has no parameter '" + setting.nameOrIndex + "': " + parameterList(*instrument));
         }
         instrument->setParameter(index, setting.value);
     }

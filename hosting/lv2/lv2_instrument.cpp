@@ -170,6 +170,10 @@ bool Lv2Instrument::Impl::findPlugin(const std::string &given, const std::string
         }
         if (plugin == nullptr) error = "no LV2 plug-in " + (id.empty() ? "" : id + " ") + "in the bundle " + given;
     } else {
+        if (!id.empty() && id != given) {
+            error = "the LV2 plug-in " + given + " is named by its URI, and --plugin-id " + id + " names another";
+            return false;
+        }
         lilv_world_load_all(world);
         Node pluginUri(lilv_new_uri(world, given.c_str()));
         if (pluginUri.node != nullptr) plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), pluginUri);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,47 @@ TEST(PluginFiles, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     EXPECT_TRUE(fs::is_symlink(directory.file("soft.wav")));
     // Nothing was begun beside them.
     for (const std::string &entry : directory.entries()) EXPECT_FALSE(entry.starts_with(".quorvane-")) << entry;
+}
+
+TEST(PluginFiles, HelpNamesEveryFormatAndWhatPicksAPluginOfSeveral) {
+    const CommandResult result = runHost({"--help"});
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string &help = result.standardOutput;
+    const std::string opening = help.substr(0, help.find("\n\n", help.find("\n\n") + 2));
+    for (const char *format : {"VST 2", "CLAP", "VST 3", "LV2", "LV2 bundle directory", "LV2 plug-in's URI"})
+        EXPECT_NE(opening.find(format), std::string::npos) << format << " in: " << opening;
+    EXPECT_NE(help.find("bundle a plug-in's URI; an LV2 plug-in given as PLUGIN by its URI\n"), std::string::npos);
+    EXPECT_NE(help.find("validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict]\n"
+                        "                       [--plugin-id ID] PLUGIN"),
+              std::string::npos)
+        << help;
+}
+
+// validate's --plugin-id picks the plug-in as the render's does: a CLAP id, an LV2 URI in a bundle.
+TEST(PluginFiles, ValidateChecksThePluginItsIdNames) {
+    struct Case {
+        std::string plugin;
+        std::string check;
+        std::string id;
+        int exitCode;
+        std::string report;
+    };
+    const Case cases[] = {
+        {QUORVANE_CLAP_MODULE, "descriptor", "org.quorvane.instrument", 0, "PASS descriptor"},
+        {QUORVANE_CLAP_MODULE, "descriptor", "org.quorvane.other", 1,
+         "FAIL descriptor (0 ms): the factory lists no plug-in with id org.quorvane.other"},
+        {QUORVANE_LV2_BUNDLE, "events", "urn:quorvane:lv2:instrument", 0, "PASS events"},
+        {QUORVANE_LV2_BUNDLE, "events", "urn:quorvane:lv2:other", 1,
+         "FAIL events (0 ms): no LV2 plug-in urn:quorvane:lv2:other in the bundle " QUORVANE_LV2_BUNDLE},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.id);
+        const CommandResult result = runHost({"validate", "--check", test.check, "--plugin-id", test.id, test.plugin});
+        EXPECT_EQ(result.exitCode, test.exitCode) << result.standardOutput << result.standardError;
+        // The time a check took varies.
+        const std::string report = std::regex_replace(result.standardOutput, std::regex("\\([0-9]+ ms\\)"), "(0 ms)");
+        EXPECT_NE(report.find(test.report), std::string::npos) << result.standardOutput;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -84,6 +85,166 @@ TEST(PluginFiles, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     EXPECT_TRUE(fs::is_symlink(directory.file("soft.wav")));
     // Nothing was begun beside them.
     for (const std::string &entry : directory.entries()) EXPECT_FALSE(entry.starts_with(".quorvane-")) << entry;
+}
+
+// A copy of one of this build's plug-ins in `directory`, to damage.
+std::string copyOf(const TemporaryDirectory &directory, const std::string &plugin, const std::string &name) {
+    const std::string copy = directory.file(name);
+    fs::copy(plugin, copy, fs::copy_options::recursive);
+    return copy;
+}
+
+void replaceWithFifo(const std::string &path) {
+    fs::remove_all(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+// lilv and the system's loader would wait forever for a writer to open each of these FIFOs.
+TEST(PluginFiles, AFifoForAFileOfAPluginIsRefusedWithoutWaiting) {
+    TemporaryDirectory directory;
+    const std::string midi = goodMidi(directory);
+    struct Case {
+        std::string plugin;
+        std::string fifo;  // within the plug-in
+        std::string message;
+    };
+    const std::string lv2 = directory.file("Fifo.lv2");
+    const std::string vst3 = directory.file("Fifo.vst3");
+    const std::string clap = directory.file("Fifo.clap");
+    const Case cases[] = {
+        {lv2, "manifest.ttl", "cannot load the LV2 bundle " + lv2 + ": its manifest.ttl is a FIFO, not a regular file"},
+        {lv2, "quorvane.ttl",
+         "cannot load the LV2 plug-in " + lv2 + ": " + lv2 + "/quorvane.ttl: a FIFO, not a regular file"},
+        {lv2, "quorvane_dsp.so",
+         "cannot load the LV2 plug-in " + lv2 + ": " + lv2 + "/quorvane_dsp.so: a FIFO, not a regular file"},
+        {vst3, "Contents/x86_64-linux/Fifo.so",
+         "cannot load " + vst3 + "/Contents/x86_64-linux/Fifo.so: a FIFO, not a regular file"},
+        {clap, "", "cannot load " + clap + ": a FIFO, not a regular file"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.plugin + "/" + test.fifo);
+        fs::remove_all(test.plugin);
+        if (test.plugin == lv2) copyOf(directory, QUORVANE_LV2_BUNDLE, "Fifo.lv2");
+        if (test.plugin == vst3) copyOf(directory, QUORVANE_VST3_BUNDLE, "Fifo.vst3");
+        replaceWithFifo(test.fifo.empty() ? test.plugin : test.plugin + "/" + test.fifo);
+        expectRefusal(runHost({test.plugin, midi, directory.file("out.wav")}), test.message);
+    }
+    EXPECT_FALSE(fs::exists(directory.file("out.wav")));
+}
+
+// A module cut short, as an interrupted copy leaves it, in each format: the loader would map it
+// whole and die of SIGBUS on the first page past the end.
+TEST(PluginFiles, AModuleCutShortIsRefusedBeforeItIsLoaded) {
+    TemporaryDirectory directory;
+    const std::string midi = goodMidi(directory);
+    struct Format {
+        std::string plugin;  // a copy of one of this build's
+        std::string binary;  // within it, or the plug-in itself
+        std::string prefix;
+    };
+    const std::string lv2 = copyOf(directory, QUORVANE_LV2_BUNDLE, "Cut.lv2");
+    const std::string vst3 = copyOf(directory, QUORVANE_VST3_BUNDLE, "Cut.vst3");
+    fs::rename(vst3 + "/Contents/x86_64-linux/Quorvane.so", vst3 + "/Contents/x86_64-linux/Cut.so");
+    const std::string clap = copyOf(directory, QUORVANE_CLAP_MODULE, "Cut.clap");
+    const std::string vst2 = copyOf(directory, moduleNextToExecutable(kQuorvane), "Cut.so");
+    const Format formats[] = {
+        {vst2, vst2, "cannot load " + vst2 + ": "},
+        {clap, clap, "cannot load " + clap + ": "},
+        {vst3, vst3 + "/Contents/x86_64-linux/Cut.so", "cannot load " + vst3 + "/Contents/x86_64-linux/Cut.so: "},
+        {lv2, lv2 + "/quorvane_dsp.so", "cannot load the LV2 plug-in " + lv2 + ": " + lv2 + "/quorvane_dsp.so: "},
+    };
+    for (const Format &format : formats) {
+        const std::string whole = readBytes(format.binary);
+        // Within the part the loader maps, in every one of them.
+        for (const std::size_t length : {std::size_t{4096}, std::size_t{100000}}) {
+            SCOPED_TRACE(format.binary + " cut at " + std::to_string(length));
+            writeBytes(format.binary, whole.substr(0, length));
+            const CommandResult result = runHost({format.plugin, midi, directory.file("out.wav")});
+            expectRefusal(result, format.prefix + "the file is cut short: its segments reach byte ");
+            EXPECT_NE(result.standardError.find(", and it ends at byte " + std::to_string(length) + "\n"),
+                      std::string::npos)
+                << result.standardError;
+        }
+    }
+    EXPECT_FALSE(fs::exists(directory.file("out.wav")));
+}
+
+// What lilv and serd say of a damaged bundle is part of our one line, and a manifest that is no
+// file is named as the bundle's fault.
+TEST(PluginFiles, ADamagedLv2BundleIsExplainedInOneLine) {
+    TemporaryDirectory directory;
+    const std::string midi = goodMidi(directory);
+    const std::string bundle = directory.file("Damaged.lv2");
+    const std::string original = QUORVANE_LV2_BUNDLE;
+    const std::string manifest = readBytes(original + "/manifest.ttl");
+    const std::string description = readBytes(original + "/quorvane.ttl");
+    auto replaced = [](std::string text, const std::string &from, const std::string &to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : manifest) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        std::string message;  // after "quorvane-host: "
+    };
+    const std::string noPlugin = "no LV2 plug-in in the bundle " + bundle + " (lilv: ";
+    const std::string refused =
+        "the LV2 plug-in urn:quorvane:lv2:instrument refused to be instantiated at 44100 Hz (lilv: ";
+    const Case cases[] = {
+        {"empty manifest", [&] { writeBytes(bundle + "/manifest.ttl", ""); }, noPlugin + "Error loading file `file://"},
+        {"garbage manifest", [&] { writeBytes(bundle + "/manifest.ttl", "\x8E\x01 garbage {{{\n"); },
+         noPlugin + bundle + "/manifest.ttl:1:"},
+        {"truncated manifest", [&] { writeBytes(bundle + "/manifest.ttl", manifest.substr(0, manifest.size() / 2)); },
+         noPlugin + bundle + "/manifest.ttl:"},
+        {"UTF-16 manifest", [&] { writeBytes(bundle + "/manifest.ttl", utf16); },
+         noPlugin + bundle + "/manifest.ttl:1:"},
+        {"missing description", [&] { fs::remove(bundle + "/quorvane.ttl"); },
+         "cannot load the LV2 plug-in " + bundle + ": " + bundle + "/quorvane.ttl: no such file\n"},
+        {"garbage description", [&] { writeBytes(bundle + "/quorvane.ttl", "this is @@@ garbage <\n"); },
+         refused + bundle + "/quorvane.ttl:1:"},
+        {"missing binary", [&] { fs::remove(bundle + "/quorvane_dsp.so"); },
+         "cannot load the LV2 plug-in " + bundle + ": " + bundle + "/quorvane_dsp.so: no such file\n"},
+        {"the editor's binary as the instrument's",
+         [&] {
+             fs::copy_file(bundle + "/quorvane_ui.so", bundle + "/quorvane_dsp.so",
+                           fs::copy_options::overwrite_existing);
+         },
+         refused + "No `lv2_descriptor' or `lv2_lib_descriptor' in " + bundle + "/quorvane_dsp.so)\n"},
+        {"wrong URI",
+         [&] {
+             writeBytes(bundle + "/manifest.ttl", replaced(manifest, "<urn:quorvane:lv2:instrument>", "<urn:wrong>"));
+         },
+         "the LV2 plug-in urn:wrong refused to be instantiated at 44100 Hz (lilv: "},
+        {"port index 99",
+         [&] { writeBytes(bundle + "/quorvane.ttl", replaced(description, "lv2:index 6 ;", "lv2:index 99 ;")); },
+         "the LV2 plug-in urn:quorvane:lv2:instrument has no audio output (lilv: Plugin <urn:quorvane:lv2:instrument> "
+         "is missing port 6/100)\n"},
+        {"manifest a directory",
+         [&] {
+             fs::remove(bundle + "/manifest.ttl");
+             fs::create_directory(bundle + "/manifest.ttl");
+         },
+         "cannot load the LV2 bundle " + bundle + ": its manifest.ttl is a directory, not a file\n"},
+        {"manifest a FIFO", [&] { replaceWithFifo(bundle + "/manifest.ttl"); },
+         "cannot load the LV2 bundle " + bundle + ": its manifest.ttl is a FIFO, not a regular file\n"},
+        {"manifest a link in a loop",
+         [&] {
+             fs::remove(bundle + "/manifest.ttl");
+             fs::create_symlink("manifest.ttl", bundle + "/manifest.ttl");
+         },
+         "cannot load the LV2 bundle " + bundle + ": its manifest.ttl is a symbolic link in a loop\n"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(bundle);
+        copyOf(directory, original, "Damaged.lv2");
+        test.damage();
+        expectRefusal(runHost({bundle, midi, directory.file("out.wav")}), test.message);
+    }
+    EXPECT_FALSE(fs::exists(directory.file("out.wav")));
 }
 
 TEST(PluginFiles, HelpNamesEveryFormatAndWhatPicksAPluginOfSeveral) {

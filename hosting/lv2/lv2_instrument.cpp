@@ -72,13 +72,16 @@ struct PortBuffer {
 };
 
 // Why a file the plug-in's description names cannot be read as one, or nothing. lilv would wait
-// forever on a FIFO, and the loader dies inside a binary cut short.
+// forever on a FIFO, and the loader dies inside a binary cut short. A Turtle file that is missing
+// lilv passes over itself, with a word of its own.
 std::string namedFileRefusal(const LilvNode *uri, bool binary) {
     if (uri == nullptr || !lilv_node_is_uri(uri)) return {};
     char *parsed = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr);
     if (parsed == nullptr) return {};
     const std::string path = parsed;
     lilv_free(parsed);
+    std::error_code status;
+    if (!binary && !std::filesystem::exists(std::filesystem::symlink_status(path, status))) return {};
     const std::string refusal = binary ? hosting::moduleFileRefusal(path) : hosting::regularFileRefusal(path);
     return refusal.empty() ? refusal : path + ": " + refusal;
 }

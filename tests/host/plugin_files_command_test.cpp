@@ -202,7 +202,7 @@ TEST(PluginFiles, ADamagedLv2BundleIsExplainedInOneLine) {
         {"UTF-16 manifest", [&] { writeBytes(bundle + "/manifest.ttl", utf16); },
          noPlugin + bundle + "/manifest.ttl:1:"},
         {"missing description", [&] { fs::remove(bundle + "/quorvane.ttl"); },
-         "cannot load the LV2 plug-in " + bundle + ": " + bundle + "/quorvane.ttl: no such file\n"},
+         refused + "failed to open file " + bundle + "/quorvane.ttl (No such file or directory); "},
         {"garbage description", [&] { writeBytes(bundle + "/quorvane.ttl", "this is @@@ garbage <\n"); },
          refused + bundle + "/quorvane.ttl:1:"},
         {"missing binary", [&] { fs::remove(bundle + "/quorvane_dsp.so"); },

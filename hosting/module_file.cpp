@@ -41,14 +41,14 @@ std::string elfFault(const ReadBytes &read, std::uint64_t size) {
     const std::uint64_t tableOffset = wide ? number(header + 32, 8, big) : number(header + 28, 4, big);
     const std::uint64_t entrySize = number(header + (wide ? 54 : 42), 2, big);
     const std::uint64_t entries = number(header + (wide ? 56 : 44), 2, big);
-    const std::uint64_t expectedEntrySize = wide ? 56 : 32;
+    const std::size_t expectedEntrySize = wide ? 56 : 32;
     // An entry of another size is one the loader refuses to read.
     if (entries == 0 || entrySize != expectedEntrySize) return {};
     if (!fits(tableOffset, entries * entrySize, size))
         return cutShort("program headers", tableOffset, entries * entrySize, size);
     for (std::uint64_t index = 0; index < entries; ++index) {
         unsigned char entry[56];
-        if (!read(tableOffset + index * entrySize, entry, entrySize)) return "the file cannot be read";
+        if (!read(tableOffset + index * entrySize, entry, expectedEntrySize)) return "the file cannot be read";
         const std::uint64_t type = number(entry, 4, big);
         const std::uint64_t offset = wide ? number(entry + 8, 8, big) : number(entry + 4, 4, big);
         const std::uint64_t length = wide ? number(entry + 32, 8, big) : number(entry + 16, 4, big);

@@ -79,7 +79,8 @@ bool restoreSettings(host::PluginInstance &instance, const std::string &path) {
         break;
     }
     std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
+    // A folder in the settings file's place; a link to one is set aside below like any unusable link.
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, status))) {
         warn("ignoring " + path + " (" + why + "); starting from the defaults");
         return true;  // a save cannot replace a folder: it fails and says so
     }

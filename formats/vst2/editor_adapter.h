@@ -17,7 +17,8 @@ public:
     // The connection must outlive the adapter.
     explicit EditorAdapter(EditorConnection &connection) : editor_(connection) {}
 
-    // Stores the address of the editor's rectangle, which lives as long as the adapter.
+    // Stores the address of the editor's rectangle, which lives as long as the adapter, and
+    // answers 1; 0 without a place to store it.
     std::int32_t getRect(ERect **rect) override;
     // Answers 0 when no window could be made in `window` (on Linux: no display, or no such window).
     std::int32_t open(void *window) override { return editor_.open(window) ? 1 : 0; }

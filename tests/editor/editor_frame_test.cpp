@@ -13,7 +13,8 @@ namespace {
 TEST(EditorFrame, ReportsItsRectangleBeforeItOpens) {
     EditorHarness editor;
     vst2::ERect *rect = nullptr;
-    EXPECT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1) << "hosts take 0 for no editor size";
+    EXPECT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, nullptr), 0);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);

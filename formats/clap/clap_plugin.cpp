@@ -425,6 +425,7 @@ bool CLAP_CALL ClapPlugin::guiCreate(const clap::Plugin *plugin, const char *api
     if (isFloating || !equal(api, kWindowApi) || self->editor_ != nullptr || !self->onHostMainThread()) return false;
     self->editor_.reset(new (std::nothrow) SynthEditor(self->connection_));
     if (self->editor_ == nullptr) return false;
+    self->editor_->fillHostWindow(true);
     if (self->hostTimers_ != nullptr && self->hostTimers_->registerTimer != nullptr)
         self->timerRegistered_ = self->hostTimers_->registerTimer(self->host_, kIdlePeriodMs, &self->timerId_);
     return true;

@@ -66,6 +66,7 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
     if (self == nullptr) return nullptr;
     self->editor_.reset(new (std::nothrow) SynthEditor(*self));
     if (self->editor_ == nullptr) return nullptr;
+    self->editor_->fillHostWindow(true);
 
     if (hasFeature(features, LV2_UI__parent)) {
         void *parent = const_cast<void *>(findFeature(features, LV2_UI__parent));

@@ -33,6 +33,7 @@ public:
           instrument_(std::move(instrument)),
           connection_(*instrument_, controller),
           editor_(connection_) {
+        editor_.fillHostWindow(true);
         controller_.addRef();
     }
 
@@ -67,7 +68,7 @@ public:
         return vst3::kResultOk;
     }
     // A host may make its window larger than the view (Ardour widens it to its own width): the
-    // editor keeps drawing at its size from the top left.
+    // editor's window follows the host's, whose size it reads itself.
     vst3::tresult VST3_METHOD onSize(vst3::ViewRect *newSize) override {
         return newSize != nullptr ? vst3::kResultOk : vst3::kInvalidArgument;
     }

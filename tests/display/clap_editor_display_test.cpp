@@ -138,6 +138,28 @@ TEST_F(ClapEditorOnScreen, ThePadPlaysWithoutReporting) {
     EXPECT_TRUE(quorvane->reported().empty());
 }
 
+// A host window wider than the editor, as Ardour gives one (392 px, its toolbar's width), before
+// the editor opens and again after: the editor's window fills it, and the margin is more panel.
+TEST(ClapEditorInAWiderWindow, FillsItWithThePanel) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    HostFrame frame(0, 0, VirtualDisplay::instance()->connection(), 392, 394);
+    auto quorvane = createQuorvane();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(quorvane->openEditor(reinterpret_cast<std::uintptr_t>(frame.forPlugin()), width, height));
+    EXPECT_EQ(width, 297u) << "the editor's own size is still what it asks for";
+    quorvane->runTimers();
+    EXPECT_EQ(frame.editorSize(), std::make_pair(392, 394));
+    EXPECT_TRUE(framesEqual(frame.readEditor(392, 394), expectedWidenedFrame(FrameState{}, 392, 394)));
+
+    frame.resize(420, 430);
+    quorvane->runTimers();
+    XSync(VirtualDisplay::instance()->connection(), False);
+    quorvane->runTimers();
+    EXPECT_EQ(frame.editorSize(), std::make_pair(420, 430));
+    EXPECT_TRUE(framesEqual(frame.readEditor(420, 430), expectedWidenedFrame(FrameState{}, 420, 430)));
+    quorvane->closeEditor();
+}
+
 TEST(ClapEditorWithoutAScreen, IsRefusedAndThePluginPlaysOn) {
     ASSERT_NE(VirtualDisplay::instance(), nullptr);
     HostFrame frame;

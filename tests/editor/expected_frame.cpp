@@ -72,4 +72,19 @@ Frame expectedFrame(const FrameState &state) {
     return frame;
 }
 
+Frame expectedWidenedFrame(const FrameState &state, int width, int height) {
+    const Frame editor = expectedFrame(state);
+    const DecodedBitmap &skin = artwork(resources::kSkinBitmap);
+    Frame frame{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height))};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int skinY = y < kEditorHeight ? y : kEditorHeight - 2;
+            const std::uint32_t pixel =
+                x < kEditorWidth ? (y < kEditorHeight ? editor.at(x, y) : skin.at(x, skinY)) : skin.at(1, skinY);
+            frame.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = pixel;
+        }
+    }
+    return frame;
+}
+
 }  // namespace quorvane::testing

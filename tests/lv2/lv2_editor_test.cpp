@@ -171,7 +171,8 @@ protected:
     Pointer pointer{host};
 };
 
-TEST_F(Lv2EditorOnScreen, EmbedsAtTheCornerAtItsSizeShowingTheFreshFrame) {
+// The host is told the editor's size; a host window larger than that (as Ardour's) is filled.
+TEST_F(Lv2EditorOnScreen, EmbedsAtTheCornerFillingTheHostsWindowShowingTheFreshFrame) {
     const ::Window editor = frame.editorWindow();
     ASSERT_NE(editor, 0u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(host.widget()), editor) << "the widget is the editor's window";
@@ -180,9 +181,9 @@ TEST_F(Lv2EditorOnScreen, EmbedsAtTheCornerAtItsSizeShowingTheFreshFrame) {
     XGetWindowAttributes(VirtualDisplay::instance()->connection(), editor, &attributes);
     EXPECT_EQ(attributes.x, 0);
     EXPECT_EQ(attributes.y, 0);
-    EXPECT_EQ(attributes.width, kWidth);
-    EXPECT_EQ(attributes.height, kHeight);
-    EXPECT_TRUE(framesEqual(frame.readEditor(), expectedFrame(FrameState{})));
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 450);
+    EXPECT_TRUE(framesEqual(frame.readEditor(400, 450), expectedWidenedFrame(FrameState{}, 400, 450)));
 }
 
 TEST_F(Lv2EditorOnScreen, APadDragPlaysTheVoiceThroughTheHostAndItsReleaseLetsItFade) {

@@ -82,6 +82,18 @@ TEST_F(ViewOnScreen, ShowsTheVst2EditorsFrameAtTheCornerAtItsFixedSize) {
     EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(FrameState{})));
 }
 
+// Ardour widens the window it gives the view to its toolbar's width, 392 px, and tells the view
+// through onSize; the editor's window follows, the margin painted as more panel.
+TEST_F(ViewOnScreen, FillsAHostWindowWidenedAfterItOpened) {
+    EXPECT_EQ(window.editorSize(), std::make_pair(400, 450)) << "the host's window is larger from the start";
+    window.resize(392, 394);
+    vst3::ViewRect widened{0, 0, 392, 394};
+    EXPECT_EQ(view->onSize(&widened), vst3::kResultOk);
+    turn();
+    EXPECT_EQ(window.editorSize(), std::make_pair(392, 394));
+    EXPECT_TRUE(framesEqual(window.readEditor(392, 394), expectedWidenedFrame(FrameState{}, 392, 394)));
+}
+
 TEST_F(ViewOnScreen, AKnobDragReachesTheHostAsBeginPerformEnd) {
     moveTo(170, 368);  // the AmpDcy knob
     button(true);

@@ -134,6 +134,26 @@ BOOL GetClientRect(HWND handle, RECT *rect) {
     const Window *window = handles().find<Window>(handle);
     if (!window || !rect) return FALSE;
     *rect = {0, 0, window->client.width, window->client.height};
+    if (window->foreign) {
+        for (const Window *child : handles().all<Window>()) {
+            if (child->parent != window || !child->screen) continue;
+            const quorvane::win32::ScreenWindow::Size size = child->screen->parentSize();
+            *rect = {0, 0, size.width, size.height};
+            break;
+        }
+    }
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND handle, int, int, int width, int height, BOOL) {
+    Window *window = handles().find<Window>(handle);
+    if (!window || window->foreign) return FALSE;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == window->client.width && height == window->client.height) return TRUE;
+    if (window->screen && !window->screen->resize(width, height)) return FALSE;
+    window->client.resize(width, height);
+    window->damaged = {};
     return TRUE;
 }
 

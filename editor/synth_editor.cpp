@@ -93,6 +93,12 @@ int SynthEditor::setScale(double wanted) {
     releaseArtwork();
     scale_ = scale;
     loadArtwork();
+    if (scale_ == 2 && backgroundBitmap == nullptr) {
+        // A module without the 2x artwork stays at 1x.
+        releaseArtwork();
+        scale_ = 1;
+        loadArtwork();
+    }
     if (hWnd != nullptr) {
         fitHostWindow();
         WinPaint();

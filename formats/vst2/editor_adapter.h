@@ -27,6 +27,14 @@ public:
 
     SynthEditor &editor() { return editor_; }
 
+    // The standalone program's request (formats/vst2/editor_scale.h); the rectangle follows.
+    std::int32_t setScale(double scale) {
+        editor_.setScale(scale);
+        rect_ = {0, 0, static_cast<std::int16_t>(editor_.scaledHeight()),
+                 static_cast<std::int16_t>(editor_.scaledWidth())};
+        return editor_.scale();
+    }
+
 private:
     SynthEditor editor_;
     ERect rect_{0, 0, SynthEditor::kHeight, SynthEditor::kWidth};

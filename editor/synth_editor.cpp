@@ -37,8 +37,9 @@ int truncatePixel(double coordinate) {
     return static_cast<int>(coordinate);
 }
 
-// A host window of any size is followed up to this, far beyond any screen.
-constexpr int kLargestHostWindow = 16384;
+// A host window is followed up to this on each side, wider and taller than today's screens;
+// beyond it the host's own window shows, rather than buffers of hundreds of megabytes.
+constexpr int kLargestHostWindow = 4096;
 
 // Pointer coordinates at a scale become skin pixels, rounded toward minus infinity so that the
 // pixels left of and above the window stay outside it.
@@ -208,9 +209,9 @@ void SynthEditor::drawKnob(HDC sourceDC, int knob) {
 // The mask blackens the sprite's pixels and the image then whitens them; everything else in the
 // marker's square keeps the frame beneath. The centre pixel lands on the truncated pad mapping,
 // computed in double precision from the stored float: single precision would land a pixel off
-// for about half of the pad's rows and columns.
-// At 2x the marker lands where the 1x one does, twice as far from the corner; either way it is
-// clipped to the skin, so that it never shows in a margin beyond it.
+// for about half of the pad's rows and columns. At 2x the marker lands where the 1x one does,
+// twice as far from the corner. Either way it is clipped to the skin, so that it never shows in
+// a margin beyond it.
 void SynthEditor::drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size, float across, float down) {
     const int half = size / 2;
     const int left = truncatePixel(static_cast<double>(across) * kPadWidth + kPadLeft - half);
@@ -227,8 +228,8 @@ void SynthEditor::drawMarker(HDC sourceDC, HBITMAP mask, HBITMAP image, int size
     BitBlt(bufferDC, x, y, w, h, sourceDC, sourceX, sourceY, SRCPAINT);
 }
 
-// Pad gestures are the instrument's own changes, never reported to the host.
-// At 2x the pad reads the pointer at twice the resolution.
+// Pad gestures are the instrument's own changes, never reported to the host. At 2x the pad reads
+// the pointer at twice the resolution.
 void SynthEditor::updatePad(int x, int y) {
     connection_.changeTarget(kAmpTarg,
                              static_cast<float>((x - kPadLeft * scale_) / static_cast<double>(kPadWidth * scale_)));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "window/native/foreign_window.h"
 #include "window/native/objects.h"
@@ -151,10 +152,13 @@ BOOL MoveWindow(HWND handle, int, int, int width, int height, BOOL) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == window->client.width && height == window->client.height) return TRUE;
-    if (window->screen && !window->screen->resize(width, height)) return FALSE;
-    window->client.resize(width, height);
+    try {
+        window->client.resize(width, height);
+    } catch (const std::bad_alloc &) {
+        return FALSE;  // as Windows fails without memory, the window keeps its size
+    }
     window->damaged = {};
-    return TRUE;
+    return !window->screen || window->screen->resize(width, height) ? TRUE : FALSE;
 }
 
 LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

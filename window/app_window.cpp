@@ -154,6 +154,20 @@ void AppWindow::CloseWindow() {
     savedBitmap = nullptr;
 }
 
+void AppWindow::ResizeWindow(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+    if (!hWnd) return;
+    MoveWindow(hWnd, 0, 0, width, height, FALSE);
+    HDC windowDC = GetDC(hWnd);
+    HBITMAP resized = CreateCompatibleBitmap(windowDC, width, height);
+    ReleaseDC(hWnd, windowDC);
+    if (!resized) return;
+    SelectObject(bufferDC, resized);
+    DeleteObject(bufferBitmap);
+    bufferBitmap = resized;
+}
+
 void AppWindow::WinPaint() {
     showBuffer(0, 0, width, height);
 }

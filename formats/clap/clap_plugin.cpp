@@ -406,8 +406,9 @@ bool CLAP_CALL ClapPlugin::setRenderMode(const clap::Plugin *, std::int32_t mode
 }
 
 // ---- The editor (main thread) ------------------------------------------------------------------
-// Embedded only, in the platform's one window system, at the skin's fixed size. It opens in the
-// window that set_parent names, and is idled by a timer of the host's.
+// Embedded only, in the platform's one window system, at the skin's fixed size at 1x or 2x, as
+// set_scale asks. It opens in the window that set_parent names, fills it where the host makes it
+// larger, and is idled by a timer of the host's.
 
 bool CLAP_CALL ClapPlugin::guiIsApiSupported(const clap::Plugin *, const char *api, bool isFloating) {
     return !isFloating && equal(api, kWindowApi);
@@ -425,6 +426,7 @@ bool CLAP_CALL ClapPlugin::guiCreate(const clap::Plugin *plugin, const char *api
     if (isFloating || !equal(api, kWindowApi) || self->editor_ != nullptr || !self->onHostMainThread()) return false;
     self->editor_.reset(new (std::nothrow) SynthEditor(self->connection_));
     if (self->editor_ == nullptr) return false;
+    self->editor_->fillHostWindow(true);
     if (self->hostTimers_ != nullptr && self->hostTimers_->registerTimer != nullptr)
         self->timerRegistered_ = self->hostTimers_->registerTimer(self->host_, kIdlePeriodMs, &self->timerId_);
     return true;
@@ -440,15 +442,20 @@ void CLAP_CALL ClapPlugin::guiDestroy(const clap::Plugin *plugin) {
     self->editor_.reset();
 }
 
-// The skin is a bitmap of fixed pixels.
-bool CLAP_CALL ClapPlugin::guiSetScale(const clap::Plugin *, double) {
-    return false;
+// The artwork is drawn at 1x and 2x: the nearer of the two is taken (1.25 gives 1x, 1.5 and
+// beyond 2x); a scale that is no number, or not above 0, is refused.
+bool CLAP_CALL ClapPlugin::guiSetScale(const clap::Plugin *plugin, double scale) {
+    ClapPlugin *self = ClapPlugin::self(plugin);
+    if (self->editor_ == nullptr || !(scale > 0.0) || !self->onHostMainThread()) return false;
+    self->editor_->setScale(scale);
+    return true;
 }
 
 bool CLAP_CALL ClapPlugin::guiGetSize(const clap::Plugin *plugin, std::uint32_t *width, std::uint32_t *height) {
-    if (self(plugin)->editor_ == nullptr || width == nullptr || height == nullptr) return false;
-    *width = SynthEditor::kWidth;
-    *height = SynthEditor::kHeight;
+    const SynthEditor *editor = self(plugin)->editor_.get();
+    if (editor == nullptr || width == nullptr || height == nullptr) return false;
+    *width = static_cast<std::uint32_t>(editor->scaledWidth());
+    *height = static_cast<std::uint32_t>(editor->scaledHeight());
     return true;
 }
 
@@ -458,10 +465,11 @@ bool CLAP_CALL ClapPlugin::guiCanResize(const clap::Plugin *) {
 
 // Hosts ask for hints even of an editor that cannot resize, and some complain without them: the
 // answer says it keeps its one size.
-bool CLAP_CALL ClapPlugin::guiResizeHints(const clap::Plugin *, clap::GuiResizeHints *hints) {
+bool CLAP_CALL ClapPlugin::guiResizeHints(const clap::Plugin *plugin, clap::GuiResizeHints *hints) {
     if (hints == nullptr) return false;
-    *hints = clap::GuiResizeHints{false, false, false, static_cast<std::uint32_t>(SynthEditor::kWidth),
-                                  static_cast<std::uint32_t>(SynthEditor::kHeight)};
+    std::uint32_t width = SynthEditor::kWidth, height = SynthEditor::kHeight;
+    guiGetSize(plugin, &width, &height);
+    *hints = clap::GuiResizeHints{false, false, false, width, height};
     return true;
 }
 
@@ -471,8 +479,8 @@ bool CLAP_CALL ClapPlugin::guiAdjustSize(const clap::Plugin *plugin, std::uint32
 }
 
 bool CLAP_CALL ClapPlugin::guiSetSize(const clap::Plugin *plugin, std::uint32_t width, std::uint32_t height) {
-    return self(plugin)->editor_ != nullptr && width == static_cast<std::uint32_t>(SynthEditor::kWidth) &&
-           height == static_cast<std::uint32_t>(SynthEditor::kHeight);
+    std::uint32_t ownWidth = 0, ownHeight = 0;
+    return guiGetSize(plugin, &ownWidth, &ownHeight) && width == ownWidth && height == ownHeight;
 }
 
 bool CLAP_CALL ClapPlugin::guiSetParent(const clap::Plugin *plugin, const clap::Window *window) {

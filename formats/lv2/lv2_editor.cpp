@@ -3,6 +3,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 
 // Xlib after the atom forge: it defines Bool, a name the forge uses.
 #include <X11/Xlib.h>
@@ -41,6 +42,22 @@ bool hasFeature(const LV2_Feature *const *features, const char *uri) {
     return false;
 }
 
+// The scale a host on a dense screen asks for through the options feature (ui:scaleFactor, a
+// float); 1 where it says nothing, or says it in another type.
+float scaleFactor(const LV2_Feature *const *features, const LV2_URID_Map &map) {
+    const auto *options = static_cast<const LV2_Options_Option *>(findFeature(features, LV2_OPTIONS__options));
+    if (options == nullptr) return 1.0f;
+    const LV2_URID key = mapUri(map, LV2_UI__scaleFactor), type = mapUri(map, LV2_ATOM__Float);
+    for (const LV2_Options_Option *option = options; option->key != 0 || option->value != nullptr; ++option) {
+        if (option->key == key && option->type == type && option->size == sizeof(float) && option->value != nullptr) {
+            float value = 1.0f;
+            std::memcpy(&value, option->value, sizeof value);
+            return value;
+        }
+    }
+    return 1.0f;
+}
+
 }  // namespace
 
 Lv2Editor::Lv2Editor(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map &map,
@@ -66,6 +83,8 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
     if (self == nullptr) return nullptr;
     self->editor_.reset(new (std::nothrow) SynthEditor(*self));
     if (self->editor_ == nullptr) return nullptr;
+    self->editor_->fillHostWindow(true);
+    self->editor_->setScale(scaleFactor(features, *map));
 
     if (hasFeature(features, LV2_UI__parent)) {
         void *parent = const_cast<void *>(findFeature(features, LV2_UI__parent));
@@ -75,7 +94,7 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
         }
         if (const auto *resize = static_cast<const LV2UI_Resize *>(findFeature(features, LV2_UI__resize))) {
             if (resize->ui_resize != nullptr)
-                resize->ui_resize(resize->handle, SynthEditor::kWidth, SynthEditor::kHeight);
+                resize->ui_resize(resize->handle, self->editor_->scaledWidth(), self->editor_->scaledHeight());
         }
     } else {
         // Shown later in a window of its own: the display must be there now, or never.
@@ -189,15 +208,16 @@ int Lv2Editor::show() {
     if (ownWindow_ != 0) return 0;
     closedByUser_ = false;
     const int screen = DefaultScreen(display_);
-    ownWindow_ =
-        XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, SynthEditor::kWidth, SynthEditor::kHeight, 0,
-                            BlackPixel(display_, screen), BlackPixel(display_, screen));
+    const auto width = static_cast<unsigned>(editor_->scaledWidth()),
+               height = static_cast<unsigned>(editor_->scaledHeight());
+    ownWindow_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0,
+                                     BlackPixel(display_, screen), BlackPixel(display_, screen));
     XStoreName(display_, ownWindow_, "Quorvane");
     XSizeHints *hints = XAllocSizeHints();
     if (hints != nullptr) {
         hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = SynthEditor::kWidth;
-        hints->min_height = hints->max_height = SynthEditor::kHeight;
+        hints->min_width = hints->max_width = editor_->scaledWidth();
+        hints->min_height = hints->max_height = editor_->scaledHeight();
         XSetWMNormalHints(display_, ownWindow_, hints);
         XFree(hints);
     }

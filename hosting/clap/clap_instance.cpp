@@ -476,7 +476,7 @@ bool ClapInstance::loadState(const std::vector<std::uint8_t> &bytes, std::size_t
     return state->load(plugin_, &stream);
 }
 
-bool ClapInstance::openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height) {
+bool ClapInstance::openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height, double scale) {
     if (editorOpen_) return false;
     const auto *gui = extension<::clap::PluginGui>(::clap::kExtGui);
     if (gui == nullptr || gui->isApiSupported == nullptr || gui->create == nullptr || gui->destroy == nullptr ||
@@ -496,6 +496,8 @@ bool ClapInstance::openEditor(std::uintptr_t parent, std::uint32_t &width, std::
     window.x11 = static_cast<unsigned long>(parent);
 #endif
     width = height = 0;
+    // A host on a dense screen tells the scale before it asks the size; a plug-in may decline.
+    if (scale != 1.0 && gui->setScale != nullptr) gui->setScale(plugin_, scale);
     if (!gui->getSize(plugin_, &width, &height) || !gui->setParent(plugin_, &window)) {
         gui->destroy(plugin_);
         return false;

@@ -118,8 +118,9 @@ public:
 
     // ---- Editor ----
     // Creates the editor embedded in `parent` (an X11 Window id or an HWND) with the platform's
-    // window api and shows it. Returns false if the plug-in has no editor or refuses.
-    bool openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height);
+    // window api and shows it; a `scale` other than 1 is offered through set_scale first, as a
+    // host on a dense screen does. Returns false if the plug-in has no editor or refuses.
+    bool openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height, double scale = 1.0);
     void closeEditor();
     bool editorOpen() const { return editorOpen_; }
 

@@ -59,7 +59,7 @@ bool VirtualDisplay::start() {
         const int quiet = open("/dev/null", O_RDWR);
         for (int stream = 0; stream <= 2; ++stream) dup2(quiet, stream);
         close(channel[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }

@@ -334,6 +334,14 @@ TEST_F(Standalone, ClosingTheWindowEndsItKeepingTheSettings) {
     EXPECT_EQ(savedSettings()[kFrqRate], 0.5f);
 }
 
+// Its own option draws the editor at 2x on any desktop (the desktop's own scale is read by the
+// parts' tests); the window takes the 2x editor's size.
+TEST_F(Standalone, ScaleTwoDrawsTheEditorAtTwiceTheSize) {
+    start({"--scale", "2"});
+    EXPECT_EQ(input_->size(window_), std::make_pair(594, 788));
+    EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
     const std::string noServer = "quorvane-test-no-server-" + std::to_string(getpid());
     struct Case {
@@ -350,6 +358,7 @@ TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
         {{"--midi-in", "nothing"}, {}, "quorvane: no JACK MIDI port or client named 'nothing'"},
         {{"--rate", "44100"}, {}, "quorvane: the JACK server runs at 48000 Hz"},
         {{"--audio-api", "oss"}, {}, "quorvane: --audio-api must be"},
+        {{"--scale", "1.5"}, {}, "quorvane: --scale must be 1 or 2, not '1.5'"},
     };
     for (const Case &test : cases) {
         std::vector<std::string> arguments = test.arguments;

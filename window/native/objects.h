@@ -68,8 +68,23 @@ public:
     std::uint32_t &drawableAt(int x, int y) { return drawable()[index(x, y)]; }
     bool sharesPixels() const { return shared_ != nullptr; }
 
-    const int width;
-    const int height;
+    // A window's client area takes its window's new size: what both sizes cover is kept, the rest
+    // is black.
+    void resize(int newWidth, int newHeight) {
+        Pixels resized(std::size_t(newWidth) * std::size_t(newHeight));
+        const std::uint32_t *old = pixels();
+        for (int y = 0; y < std::min(height, newHeight); ++y)
+            std::copy_n(old + std::size_t(y) * std::size_t(width), std::min(width, newWidth),
+                        resized.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(newWidth)));
+        own_ = std::move(resized);
+        shared_.reset();
+        width = newWidth;
+        height = newHeight;
+    }
+
+    // Changed only by resize, which only windows' client areas undergo.
+    int width;
+    int height;
     const bool monochrome;
     DeviceContext *selectedInto = nullptr;  // never set for the stock bitmap, which many surfaces share
 

@@ -180,6 +180,10 @@ struct ScreenWindow::Connection final : Link {
     bool shared = false;
     int width = 0;
     int height = 0;
+    Visual *visual = nullptr;
+    ::Window parent = 0;
+    int parentWidth = 0;  // as the server last reported it
+    int parentHeight = 0;
 
     Connection() = default;
     Connection(const Connection &) = delete;
@@ -188,6 +192,7 @@ struct ScreenWindow::Connection final : Link {
     bool makeWindow(::Window parent);
     void makeImage(Visual *visual);
     bool attachSegment(Visual *visual);
+    void releaseImage();
     bool checked() {
         XSync(display, False);
         return !failed && !lost;
@@ -198,15 +203,7 @@ struct ScreenWindow::Connection final : Link {
 ScreenWindow::Connection::~Connection() {
     if (!display) return;
     const std::lock_guard lock(extensionLists());
-    if (image) {
-        if (shared && !lost) {
-            XShmDetach(display, &segment);
-            XSync(display, False);
-        }
-        if (shared) shmdt(segment.shmaddr);
-        image->data = nullptr;  // the pixels were never Xlib's to free
-        XDestroyImage(image);
-    }
+    releaseImage();
     if (gc) XFreeGC(display, gc);
     if (window && !gone && !lost) XDestroyWindow(display, window);
     if (ownColormap && !lost) XFreeColormap(display, colormap);
@@ -214,12 +211,34 @@ ScreenWindow::Connection::~Connection() {
     unwatchErrors(this);
 }
 
-bool ScreenWindow::Connection::makeWindow(::Window parent) {
+// Called with the module's lock held.
+void ScreenWindow::Connection::releaseImage() {
+    if (!image) return;
+    if (shared && !lost) {
+        XShmDetach(display, &segment);
+        XSync(display, False);
+    }
+    if (shared) shmdt(segment.shmaddr);
+    image->data = nullptr;  // the pixels were never Xlib's to free
+    XDestroyImage(image);
+    image = nullptr;
+    shared = false;
+}
+
+// The host's window is watched for its size, which a host may make larger than ours (to the
+// width of its own toolbar, say) without telling us otherwise.
+bool ScreenWindow::Connection::makeWindow(::Window parentWindow) {
+    parent = parentWindow;
+    // Watched before its size is read, so that no change falls between the two.
+    XSelectInput(display, parent, StructureNotifyMask);
     XWindowAttributes parentAttributes;
     if (!XGetWindowAttributes(display, parent, &parentAttributes) || !checked()) return false;
+    parentWidth = parentAttributes.width;
+    parentHeight = parentAttributes.height;
     XVisualInfo visual;
     const int screen = XScreenNumberOfScreen(parentAttributes.screen);
     if (!findVisual(display, screen, visual)) return false;
+    this->visual = visual.visual;
 
     ownColormap = visual.visual != DefaultVisual(display, screen);
     colormap =
@@ -312,7 +331,7 @@ int ScreenWindow::descriptor() const {
 void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &area) {
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
     const int right = std::min(x_->width, int(area.right)), bottom = std::min(x_->height, int(area.bottom));
-    if (x_->lost || x_->gone || left >= right || top >= bottom) return;
+    if (x_->lost || x_->gone || !x_->image || left >= right || top >= bottom) return;
     const auto width = unsigned(right - left), height = unsigned(bottom - top);
     if (x_->shared) {
         for (int row = top; row < bottom; ++row)
@@ -328,6 +347,26 @@ void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &are
     XPutImage(x_->display, x_->window, x_->gc, x_->image, left, top, left, top, width, height);
     x_->image->data = nullptr;
     XSync(x_->display, False);
+}
+
+bool ScreenWindow::resize(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (x_->lost || x_->gone) {
+        x_->width = width;
+        x_->height = height;
+        return true;
+    }
+    const std::lock_guard lock(extensionLists());
+    x_->releaseImage();
+    x_->width = width;
+    x_->height = height;
+    XResizeWindow(x_->display, x_->window, unsigned(width), unsigned(height));
+    x_->makeImage(x_->visual);
+    return x_->checked() && x_->image != nullptr;
+}
+
+ScreenWindow::Size ScreenWindow::parentSize() const {
+    return {LONG(x_->parentWidth), LONG(x_->parentHeight)};
 }
 
 // Moves are merged as Windows merges them: a run of queued moves is one message, at the last
@@ -347,6 +386,11 @@ bool ScreenWindow::nextMessage(HWND window, MSG &message) {
         }
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == x_->parent) {
+            x_->parentWidth = event.xconfigure.width;
+            x_->parentHeight = event.xconfigure.height;
+            continue;
+        }
         if (event.xany.window != x_->window) continue;
         message = MSG{window, 0, 0, 0, 0, {0, 0}};
         switch (event.type) {

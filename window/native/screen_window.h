@@ -31,6 +31,18 @@ public:
     // The next message for `window` from the events the server has sent so far, or false.
     bool nextMessage(HWND window, MSG &message);
 
+    // The new size on the screen, with the pixels of `show` to match; false if the server refused
+    // (the window keeps its old size then).
+    bool resize(int width, int height);
+
+    // The host's window that ours lives in, as the server last reported its size: a host may make
+    // it larger than our window, and the events read by nextMessage keep this up to date.
+    struct Size {
+        LONG width;
+        LONG height;
+    };
+    Size parentSize() const;
+
     std::uintptr_t id() const;
     // The X connection's descriptor, readable when the server has sent events.
     int descriptor() const;

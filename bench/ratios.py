@@ -16,7 +16,12 @@ RATIOS = [
     ("render/settled", "floor/oscillator", "settled note / bare oscillator", 1.6),
     ("render/silent_tail", "render/settled", "silent tail / settled note", 1.10),
     ("frame/editor", "frame/two_copies", "editor frame / two plain copies", 3.0),
+    # The fixed cost of a render call, where a host calls with a frame or a few.
+    ("block/quorvane/1", "block/nekobi/1", "call of 1 frame / Nekobi's", 1.0),
+    ("block/quorvane/8", "block/nekobi/8", "call of 8 frames / Nekobi's", 1.0),
 ]
+# The cost of one render call at each block size, ours and the peer's.
+BLOCK_SIZES = (1, 8, 64, 512, 4096)
 TIMES = [
     ("lifecycle/create_and_close_effect", "create and close one effect"),
     ("lifecycle/load_module", "load and unload the module"),
@@ -95,6 +100,13 @@ def main():
         verdict = "met" if ratio <= goal else "MISSED"
         missed |= ratio > goal
         print(f"  {label:<34} {ratio:5.2f}  (at most {goal:g})  {verdict}")
+
+    if any(f"block/quorvane/{size}" in found for size in BLOCK_SIZES):
+        print("Per render call, by block size (ours, the DPF synth Nekobi):")
+        for size in BLOCK_SIZES:
+            cells = [found.get(f"block/{who}/{size}") for who in ("quorvane", "nekobi")]
+            text = "".join(f"{nanoseconds(row):10.1f}" if row else "         -" for row in cells)
+            print(f"  {size:>5} frames {text} ns")
 
     ours, peer = (found.get(name) for name in INSTANCES)
     if ours is not None:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -336,13 +337,20 @@ void AudioFile::discard() {
 
 namespace {
 
+// Frames are gathered into about this many bytes before they go to libsndfile, which writes
+// each call's samples with a system call of their own: at a host's usual blocks that would be a
+// call for every few kilobytes, costing more than the render itself.
+constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
+
+// Appends `frames` frames, interleaved, to `out` after its first `pending` frames.
 template <typename Sample, typename Convert>
-void interleave(const float *const *channels, std::size_t width, std::size_t frames, std::vector<Sample> &out,
-                Convert convert) {
-    out.resize(width * frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (std::size_t channel = 0; channel < width; ++channel)
-            out[i * width + channel] = convert(channels[channel][i]);
+void interleave(const float *const *channels, std::size_t width, std::size_t frames, std::size_t pending,
+                std::vector<Sample> &out, Convert convert) {
+    const std::size_t needed = (pending + frames) * width;
+    if (out.size() < needed) out.resize(std::max(needed, kGatheredBytes / sizeof(Sample)));
+    Sample *frame = out.data() + pending * width;
+    for (std::size_t i = 0; i < frames; ++i, frame += width) {
+        for (std::size_t channel = 0; channel < width; ++channel) frame[channel] = convert(channels[channel][i]);
     }
 }
 
@@ -352,15 +360,25 @@ bool AudioFile::write(const float *const *channels, std::int32_t frames, std::st
     if (frames <= 0) return true;
     const auto width = static_cast<std::size_t>(channels_);
     const auto count = static_cast<std::size_t>(frames);
-    sf_count_t written = 0;
+    const std::size_t sampleBytes = integer_ ? sizeof(int) : sizeof(float);
+    if (pendingFrames_ > 0 && (pendingFrames_ + count) * width * sampleBytes > kGatheredBytes && !flush(error))
+        return false;
     if (integer_) {
-        interleave(channels, width, count, integers_,
+        interleave(channels, width, count, pendingFrames_, integers_,
                    [this](float sample) { return toPcm24(sample, clippedSamples_); });
-        written = sf_writef_int(handle(sndfile_), integers_.data(), frames);
     } else {
-        interleave(channels, width, count, floats_, [](float sample) { return sample; });
-        written = sf_writef_float(handle(sndfile_), floats_.data(), frames);
+        interleave(channels, width, count, pendingFrames_, floats_, [](float sample) { return sample; });
     }
+    pendingFrames_ += count;
+    return true;
+}
+
+bool AudioFile::flush(std::string &error) {
+    if (pendingFrames_ == 0) return true;
+    const auto frames = static_cast<sf_count_t>(pendingFrames_);
+    const sf_count_t written = integer_ ? sf_writef_int(handle(sndfile_), integers_.data(), frames)
+                                        : sf_writef_float(handle(sndfile_), floats_.data(), frames);
+    pendingFrames_ = 0;
     if (written != frames) {
         error = cannotWrite(target_, sf_strerror(handle(sndfile_)));
         return false;
@@ -369,6 +387,10 @@ bool AudioFile::write(const float *const *channels, std::int32_t frames, std::st
 }
 
 bool AudioFile::commit(std::string &error) {
+    if (!flush(error)) {
+        discard();
+        return false;
+    }
     // Closing writes the final header sizes; only a file closed cleanly is complete. It reaches
     // the disk before its name does, so a crash cannot leave an empty file in the old one's place.
     const int closed = sf_close(handle(sndfile_));

@@ -1,11 +1,51 @@
 #include "hosting/block_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace quorvane::host {
+// The samples are read by their bits: with the sign cleared, a finite float orders as its bits do, and every bit
+// pattern from that of infinity up is infinite or not a number. Four samples at a time in the
+// compiler's vector type: a branch per sample, as std::isfinite and std::max take, cost about a
+// third of the whole render, and the compiler does not vectorise a reduction of its own accord at
+// the optimisation level of our builds.
+void measureSamples(const float *samples, std::int32_t count, RenderResult &result) {
+    using Lanes = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::int32_t kLanes = 4;
+    constexpr std::int32_t kMagnitude = 0x7FFFFFFF, kInfinity = 0x7F800000;
+    Lanes peaks{}, bad{};
+    std::int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Lanes bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        bits &= kMagnitude;
+        const Lanes finite = bits < kInfinity;  // all ones where true
+        const Lanes magnitude = bits & finite;
+        peaks = peaks > magnitude ? peaks : magnitude;
+        bad -= ~finite;  // adds 1 where not finite
+    }
+    std::int32_t peak = 0, notFinite = 0;
+    for (std::int32_t lane = 0; lane < kLanes; ++lane) {
+        peak = std::max(peak, peaks[lane]);
+        notFinite += bad[lane];
+    }
+    for (; i < count; ++i) {
+        const std::int32_t bits = std::bit_cast<std::int32_t>(samples[i]) & kMagnitude;
+        if (bits >= kInfinity) {
+            ++notFinite;
+        } else {
+            peak = std::max(peak, bits);
+        }
+    }
+    // The peak so far is a finite magnitude too, so it orders by its bits as well.
+    result.peak = std::bit_cast<float>(std::max(std::bit_cast<std::int32_t>(result.peak), peak));
+    result.nonFiniteSamples += notFinite;
+}
 
 double renderSeconds(const MidiSequence &sequence, double tailSeconds) {
     return std::max(sequence.lengthSeconds, 0.0) + tailSeconds;
@@ -49,16 +89,7 @@ bool renderSequence(HostedInstrument &instrument, const MidiSequence &sequence, 
         result.eventsSent += static_cast<std::int64_t>(events.size());
 
         const float *const *outputs = instrument.outputs();
-        for (std::size_t channel = 0; channel < channels; ++channel) {
-            for (std::int32_t i = 0; i < frames; ++i) {
-                const float sample = outputs[channel][i];
-                if (!std::isfinite(sample)) {
-                    ++result.nonFiniteSamples;
-                } else {
-                    result.peak = std::max(result.peak, std::fabs(sample));
-                }
-            }
-        }
+        for (std::size_t channel = 0; channel < channels; ++channel) measureSamples(outputs[channel], frames, result);
         if (!sink(outputs, frames, error)) return false;
         result.frames += frames;
     }

@@ -1,8 +1,8 @@
 // What an instance costs a host that runs many: 256 instances of one plug-in created in one
 // process beside one already running, each playing a held note block by block, then closed. Our
 // plug-in and a peer, Debian's build of the DPF example synth Nekobi, are measured in the same run.
-// Per instance: the time to create and to close it, the resident memory it adds while it plays
-// and what of that its closing leaves behind, and its render time per frame.
+// The first instance's create time and resident memory, then per instance: the time to create and to close it, the
+// resident memory it adds while it plays and what of that its closing leaves behind, and its render time per frame.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -88,8 +88,13 @@ void manyInstances(benchmark::State &state, const std::string &path) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // The first instance pays for what a module loads once; the figures are those of the others.
+    // The first instance pays for what a module sets up once; the other figures are those of the
+    // instances after it.
+    const double beforeFirst = residentBytes();
+    const auto firstStart = std::chrono::steady_clock::now();
     const Instance first(module->entry());
+    state.counters["first_create_us"] = secondsSince(firstStart) * 1e6;
+    state.counters["first_resident_kb"] = (residentBytes() - beforeFirst) / 1024.0;
     if (!first.usable()) {
         state.SkipWithError("the plug-in gave no instance with outputs only");
         return;

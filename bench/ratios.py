@@ -29,6 +29,10 @@ TIMES = [
 # The many-instances benchmark: ours and the peer's, measured in the same run. Per instance after
 # the first: (counter, label, unit, our upper goal or None).
 INSTANCES = ("instances/quorvane", "instances/nekobi")
+FIRST_INSTANCE_FIGURES = [
+    ("first_create_us", "create", "us", 100.0),
+    ("first_resident_kb", "resident memory", "KB", 500.0),
+]
 INSTANCE_FIGURES = [
     ("create_us", "create", "us", 50.0),
     ("close_us", "close", "us", None),
@@ -110,6 +114,13 @@ def main():
 
     ours, peer = (found.get(name) for name in INSTANCES)
     if ours is not None:
+        print("The first instance in the process (ours, the DPF synth Nekobi):")
+        for counter, label, unit, goal in FIRST_INSTANCE_FIGURES:
+            value = ours.get(counter, float("nan"))
+            theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
+            verdict = "met" if value <= goal else "MISSED"
+            missed |= not value <= goal
+            print(f"  {label:<34} {value:8.2f} {theirs} {unit}  (at most {goal:g})  {verdict}")
         print("Per instance after the first, 256 in one process (ours, the DPF synth Nekobi):")
         for counter, label, unit, goal in INSTANCE_FIGURES:
             value = ours.get(counter, float("nan"))

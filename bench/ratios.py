@@ -40,6 +40,9 @@ INSTANCE_FIGURES = [
     ("kept_after_close_kb", "memory left after closing", "KB", None),
     ("render_ns_per_frame", "render, per frame", "ns", None),
 ]
+# Per instance after the first, in every format: each against VST 2's, measured in the same run.
+FORMATS = ("vst2", "clap", "vst3", "lv2")
+FORMAT_FIGURES = [("create_us", "create", "us", 1.1), ("resident_kb", "resident memory", "KB", 1.1)]
 # A state benchmark measures what it claims only if its followers move (or rest) as intended:
 # the least and the most share of samples at which each one moves.
 MOTION = {
@@ -131,6 +134,20 @@ def main():
                 missed |= not value <= goal
                 line += f"  (at most {goal:g})  {verdict}"
             print(line)
+
+    rows = {fmt: found.get(f"format_instances/{fmt}") for fmt in FORMATS}
+    if rows["vst2"] is not None:
+        print("Per instance after the first, by format (each against VST 2's, at most 1.1 times):")
+        for counter, label, unit, goal in FORMAT_FIGURES:
+            base = rows["vst2"].get(counter, float("nan"))
+            cells = []
+            for fmt in FORMATS:
+                value = rows[fmt].get(counter, float("nan")) if rows[fmt] is not None else float("nan")
+                ratio = value / base if base > 0 else float("nan")
+                if fmt != "vst2" and rows[fmt] is not None:
+                    missed |= not ratio <= goal
+                cells.append(f"{fmt} {value:6.2f}" + ("" if fmt == "vst2" else f" ({ratio:4.2f}{'' if ratio <= goal else ' MISSED'})"))
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells))
 
     measured = [(label, found[name]) for name, label in TIMES if name in found]
     if measured:

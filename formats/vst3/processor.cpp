@@ -177,8 +177,10 @@ private:
     std::shared_ptr<Instrument> instrument_;
     vst3::IConnectionPoint *peer_ = nullptr;
     // The block's parameter points, sorted by offset: filled on the audio thread, never resized.
+    // Each block reads only the points it wrote, so the slots are left as they come rather than
+    // cleared: an instance then touches no memory for them until a host sends points.
     static constexpr std::size_t kChangeCapacity = 1024;
-    std::array<Change, kChangeCapacity> changes_{};
+    std::array<Change, kChangeCapacity> changes_;
 };
 
 std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {

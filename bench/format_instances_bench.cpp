@@ -2,8 +2,8 @@
 // and made ready to play, through each format's own interface with nothing of a host's beside it
 // (no buffers, no event lists): VST 2's entry point and requests, CLAP's factory and plug-in
 // calls, VST 3's component and controller, connected, LV2's descriptor with a URID map. 64
-// instances of one format are made in one process beside one already there, and the figures are
-// per instance after that first one.
+// instances of one format are made in one process beside the first, whose own cost is reported
+// too, and the other figures are per instance after that first one.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
@@ -41,7 +41,13 @@ std::string besideExecutable(const std::string &name) {
 using Maker = std::function<std::shared_ptr<void>()>;
 
 void measureInstances(benchmark::State &state, const Maker &make) {
+    // The first instance after the module was loaded pays for what the module sets up once.
+    const double beforeFirst = residentBytes();
+    const auto firstStart = std::chrono::steady_clock::now();
     const std::shared_ptr<void> first = make();
+    state.counters["first_create_us"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStart).count() * 1e6;
+    state.counters["first_resident_kb"] = (residentBytes() - beforeFirst) / 1024.0;
     if (first == nullptr) {
         state.SkipWithError("no instance was made");
         return;

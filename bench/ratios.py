@@ -42,7 +42,12 @@ INSTANCE_FIGURES = [
 ]
 # Per instance after the first, in every format: each against VST 2's, measured in the same run.
 FORMATS = ("vst2", "clap", "vst3", "lv2")
+FIRST_FORMAT_FIGURES = [("first_create_us", "create", "us", 100.0), ("first_resident_kb", "resident memory", "KB", 500.0)]
 FORMAT_FIGURES = [("create_us", "create", "us", 1.1), ("resident_kb", "resident memory", "KB", 1.1)]
+# quorvane-host's render as a whole process, in every format: against its floor, the plug-in's
+# own time in the same blocks plus plain writes of the same bytes, and against VST 2's.
+RENDER_FLOOR_GOAL = 1.15
+RENDER_FORMAT_GOAL = 1.02
 # A state benchmark measures what it claims only if its followers move (or rest) as intended:
 # the least and the most share of samples at which each one moves.
 MOTION = {
@@ -135,8 +140,33 @@ def main():
                 line += f"  (at most {goal:g})  {verdict}"
             print(line)
 
+    renders = {fmt: found.get(f"render_command/{fmt}") for fmt in FORMATS}
+    writes = found.get("render_floor/plain_writes")
+    if renders["vst2"] is not None and writes is not None:
+        print("quorvane-host's render, whole-process CPU (600 s at blocks of 512):")
+        for fmt in FORMATS:
+            alone = found.get(f"render_floor/plugin_{fmt}")
+            if renders[fmt] is None or alone is None:
+                continue
+            whole, floor = nanoseconds(renders[fmt]), nanoseconds(alone) + nanoseconds(writes)
+            against_floor, against_vst2 = whole / floor, whole / nanoseconds(renders["vst2"])
+            missed |= against_floor > RENDER_FLOOR_GOAL or against_vst2 > RENDER_FORMAT_GOAL
+            print(
+                f"  {fmt:<5} {whole / 1e6:7.1f} ms; floor {floor / 1e6:7.1f} ms (plug-in {nanoseconds(alone) / 1e6:.1f}"
+                f" + writes {nanoseconds(writes) / 1e6:.1f}): {against_floor:4.2f} (at most {RENDER_FLOOR_GOAL:g}),"
+                f" {against_vst2:4.2f} of VST 2's (at most {RENDER_FORMAT_GOAL:g})"
+            )
+
     rows = {fmt: found.get(f"format_instances/{fmt}") for fmt in FORMATS}
     if rows["vst2"] is not None:
+        print("The first instance after loading the module, by format:")
+        for counter, label, unit, goal in FIRST_FORMAT_FIGURES:
+            cells = []
+            for fmt in FORMATS:
+                value = rows[fmt].get(counter, float("nan")) if rows[fmt] is not None else float("nan")
+                missed |= rows[fmt] is not None and not value <= goal
+                cells.append(f"{fmt} {value:7.2f}")
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + f"  (each at most {goal:g})")
         print("Per instance after the first, by format (each against VST 2's, at most 1.1 times):")
         for counter, label, unit, goal in FORMAT_FIGURES:
             base = rows["vst2"].get(counter, float("nan"))

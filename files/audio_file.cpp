@@ -76,11 +76,11 @@ std::string refusalOfFormat(OutputFormat format, int sampleRate, int channels, s
 //
 // A format other than integer PCM carries cbSize, the length of its extension, even when that is
 // 0: the 18-byte WAVEFORMATEX that readers such as SoX look for (they warn about a 16-byte one).
-// libsndfile writes 16 bytes for float WAV and the 40-byte extensible form for RF64; both say no
-// more than the 18-byte chunk, which takes their place once the file is closed. Every chunk before
-// the samples keeps its order, except libsndfile's optional PEAK chunk, whose room the longer
-// chunk takes; a JUNK chunk fills what is left, so the samples stay where they are and only the
-// header is rewritten.
+// libsndfile is asked for the 40-byte extensible form, for WAV as for RF64, and for no PEAK
+// chunk, whose room it keeps as a PAD chunk; the extensible chunk says no more than the 18-byte
+// one, which takes its place once the file is closed. Every other chunk before the samples keeps
+// its order; a JUNK chunk takes the room of the padding and of the longer format chunk, so the
+// samples stay where they are and only the header is rewritten.
 
 constexpr std::uint16_t kIeeeFloat = 3;
 constexpr std::uint16_t kExtensible = 0xFFFE;
@@ -139,7 +139,8 @@ bool givePlainFloatFormat(int descriptor) {
             format[16] = format[17] = 0;  // cbSize: no extension
             appendChunk(chunks, "fmt ", format, sizeof format);
             plain = true;
-        } else if (std::memcmp(chunk, "PEAK", 4) != 0 && std::memcmp(chunk, "JUNK", 4) != 0) {
+        } else if (std::memcmp(chunk, "PEAK", 4) != 0 && std::memcmp(chunk, "JUNK", 4) != 0 &&
+                   std::memcmp(chunk, "PAD ", 4) != 0) {
             appendChunk(chunks, reinterpret_cast<const char *>(chunk), payload, length);
         }
         position += 8 + length + length % 2;
@@ -154,7 +155,9 @@ bool givePlainFloatFormat(int descriptor) {
 int sndfileFormat(OutputFormat format, bool rf64) {
     switch (format) {
     case OutputFormat::Wav:
-        return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+        // The extensible form, whose longer format chunk leaves room for the plain one that
+        // replaces it at the end (see givePlainFloatFormat), so that no PEAK chunk is needed for it.
+        return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
     case OutputFormat::Rf64:
         return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     case OutputFormat::Wave64:
@@ -307,9 +310,12 @@ std::unique_ptr<AudioFile> AudioFile::create(const std::string &target, OutputFo
         return nullptr;
     }
     if (rf64) sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // libsndfile would track every channel's peak at every sample for a chunk that the plain
+    // format chunk then replaces; the extensible format chunk gives that chunk its room instead.
+    const bool wave = format == OutputFormat::Wav || format == OutputFormat::Rf64;
+    if (wave) sf_command(sndfile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::unique_ptr<AudioFile>(new AudioFile(sndfile, descriptor, target, destination.path, std::move(temporary),
-                                                    channels, format == OutputFormat::Flac,
-                                                    format == OutputFormat::Wav || format == OutputFormat::Rf64));
+                                                    channels, format == OutputFormat::Flac, wave));
 }
 
 AudioFile::AudioFile(void *sndfile, int descriptor, std::string target, std::string destination,

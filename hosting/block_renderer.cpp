@@ -18,20 +18,31 @@ void measureSamples(const float *samples, std::int32_t count, RenderResult &resu
     using Lanes = std::int32_t __attribute__((vector_size(16)));
     constexpr std::int32_t kLanes = 4;
     constexpr std::int32_t kMagnitude = 0x7FFFFFFF, kInfinity = 0x7F800000;
-    Lanes peaks{}, bad{};
+    // Two groups of lanes, each with its own running maximum, so that the two chains of compares
+    // overlap instead of one waiting on the other.
+    Lanes peaks[2] = {}, bad{};
     std::int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    auto take = [&](Lanes &peak, std::int32_t at) {
         Lanes bits;
-        std::memcpy(&bits, samples + i, sizeof bits);
+        std::memcpy(&bits, samples + at, sizeof bits);
         bits &= kMagnitude;
         const Lanes finite = bits < kInfinity;  // all ones where true
         const Lanes magnitude = bits & finite;
-        peaks = peaks > magnitude ? peaks : magnitude;
+        peak = peak > magnitude ? peak : magnitude;
         bad -= ~finite;  // adds 1 where not finite
+    };
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+        take(peaks[0], i);
+        take(peaks[1], i + kLanes);
     }
+    if (i + kLanes <= count) {
+        take(peaks[0], i);
+        i += kLanes;
+    }
+    const Lanes peaksOfBoth = peaks[0] > peaks[1] ? peaks[0] : peaks[1];
     std::int32_t peak = 0, notFinite = 0;
     for (std::int32_t lane = 0; lane < kLanes; ++lane) {
-        peak = std::max(peak, peaks[lane]);
+        peak = std::max(peak, peaksOfBoth[lane]);
         notFinite += bad[lane];
     }
     for (; i < count; ++i) {

@@ -278,8 +278,8 @@ TEST(AudioFile, OurFloatWavHeaderMakesTheFileLibsndfileWrites) {
 
 // The Windows writer refuses what a RIFF header cannot count, and only that.
 TEST(AudioFile, OurFloatWavStopsAtWhatARiffHeaderCounts) {
-    // 4 GiB less the 8 bytes of "RIFF" and its size: 88 bytes of header and 8 a stereo frame.
-    const std::int64_t largest = (std::int64_t{0xFFFFFFFF} + 8 - 88) / 8;
+    // 4 GiB less the 8 bytes of "RIFF" and its size: 112 bytes of header and 8 a stereo frame.
+    const std::int64_t largest = (std::int64_t{0xFFFFFFFF} + 8 - 112) / 8;
     EXPECT_TRUE(floatWavFits(largest, 2));
     EXPECT_FALSE(floatWavFits(largest + 1, 2));
     EXPECT_TRUE(floatWavFits(0, 1));

@@ -171,7 +171,7 @@ TEST(BlockRenderer, MeasuresThePeakAndCountsSamplesThatAreNotFinite) {
     const Case cases[] = {{-0.75f, 0.75f, 0},     {3.0e38f, 3.0e38f, 0},   {-infinity, 0.25f, 1}, {infinity, 0.25f, 1},
                           {notANumber, 0.25f, 1}, {-notANumber, 0.25f, 1}, {1.0e-40f, 0.25f, 0},  {-0.0f, 0.25f, 0}};
     for (const Case &c : cases) {
-        for (std::int32_t length : {2, 3, 4, 5, 8, 11}) {
+        for (std::int32_t length : {2, 3, 4, 5, 8, 11, 12, 13, 16}) {
             for (std::int32_t at = 0; at < length; ++at) {
                 std::vector<float> samples(static_cast<std::size_t>(length), -0.25f);
                 samples[static_cast<std::size_t>(at)] = c.odd;

@@ -14,6 +14,11 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane::host {
 namespace {
@@ -348,6 +353,11 @@ namespace {
 // call for every few kilobytes, costing more than the render itself.
 constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
 
+// Float samples as they are.
+struct KeepFloat {
+    float operator()(float sample) const { return sample; }
+};
+
 // Appends `frames` frames, interleaved, to `out` after its first `pending` frames.
 template <typename Sample, typename Convert>
 void interleave(const float *const *channels, std::size_t width, std::size_t frames, std::size_t pending,
@@ -355,6 +365,26 @@ void interleave(const float *const *channels, std::size_t width, std::size_t fra
     const std::size_t needed = (pending + frames) * width;
     if (out.size() < needed) out.resize(std::max(needed, kGatheredBytes / sizeof(Sample)));
     Sample *frame = out.data() + pending * width;
+    // Stereo, nearly every render, without the loop over channels inside each frame, and float
+    // stereo four frames at a time.
+    if (width == 2) {
+        const float *left = channels[0], *right = channels[1];
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Sample, float> && std::is_same_v<Convert, KeepFloat>) {
+            for (; i + 4 <= frames; i += 4, frame += 8) {
+                const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+                _mm_storeu_ps(frame, _mm_unpacklo_ps(l, r));
+                _mm_storeu_ps(frame + 4, _mm_unpackhi_ps(l, r));
+            }
+        }
+#endif
+        for (; i < frames; ++i, frame += 2) {
+            frame[0] = convert(left[i]);
+            frame[1] = convert(right[i]);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < frames; ++i, frame += width) {
         for (std::size_t channel = 0; channel < width; ++channel) frame[channel] = convert(channels[channel][i]);
     }
@@ -373,7 +403,7 @@ bool AudioFile::write(const float *const *channels, std::int32_t frames, std::st
         interleave(channels, width, count, pendingFrames_, integers_,
                    [this](float sample) { return toPcm24(sample, clippedSamples_); });
     } else {
-        interleave(channels, width, count, pendingFrames_, floats_, [](float sample) { return sample; });
+        interleave(channels, width, count, pendingFrames_, floats_, KeepFloat{});
     }
     pendingFrames_ += count;
     return true;

@@ -3,10 +3,14 @@
 // (no buffers, no event lists): VST 2's entry point and requests, CLAP's factory and plug-in
 // calls, VST 3's component and controller, connected, LV2's descriptor with a URID map. 64
 // instances of one format are made in one process beside the first, whose own cost is reported
-// too, and the other figures are per instance after that first one.
+// too, and the other figures are per instance after that first one. The peer, Debian's DPF synth
+// Nekobi, is measured the same way in the two formats it ships in.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include <chrono>
@@ -79,9 +83,9 @@ vst2::intptr VST_CALLBACK answerVersion(vst2::AEffect *, std::int32_t opcode, st
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
 }
 
-void vst2Instances(benchmark::State &state) {
+void vst2Instances(benchmark::State &state, const std::string &path) {
     std::string error;
-    const auto module = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
+    const auto module = host::PluginModule::load(path, error);
     if (module == nullptr) return state.SkipWithError(error.c_str());
     measureInstances(state, [&module]() -> std::shared_ptr<void> {
         vst2::AEffect *effect = module->entry()(&answerVersion);
@@ -222,9 +226,8 @@ LV2_URID mapUri(LV2_URID_Map_Handle handle, const char *uri) {
     return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
 }
 
-void lv2Instances(benchmark::State &state) {
-    const std::string bundle = besideExecutable("Quorvane.lv2/");
-    void *library = dlopen((bundle + "quorvane_dsp.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+void lv2Instances(benchmark::State &state, const std::string &bundle, const std::string &binary) {
+    void *library = dlopen((bundle + binary).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return state.SkipWithError(dlerror());
     const auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
     const LV2_Descriptor *descriptor = entry != nullptr ? entry(0) : nullptr;
@@ -232,10 +235,22 @@ void lv2Instances(benchmark::State &state) {
         dlclose(library);
         return state.SkipWithError("the bundle's binary gives no plug-in");
     }
+    // What hosts hand every instance: the URID map and the block lengths, as options.
     std::map<std::string, LV2_URID> ids;
     LV2_URID_Map map{&ids, &mapUri};
+    const std::int32_t blockLength = kBlockFrames;
+    const LV2_URID intType = mapUri(&ids, LV2_ATOM__Int);
+    const LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, mapUri(&ids, LV2_BUF_SIZE__minBlockLength),
+                                           sizeof blockLength, intType, &blockLength},
+                                          {LV2_OPTIONS_INSTANCE, 0, mapUri(&ids, LV2_BUF_SIZE__maxBlockLength),
+                                           sizeof blockLength, intType, &blockLength},
+                                          {LV2_OPTIONS_INSTANCE, 0, mapUri(&ids, LV2_BUF_SIZE__nominalBlockLength),
+                                           sizeof blockLength, intType, &blockLength},
+                                          {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     const LV2_Feature mapFeature{LV2_URID__map, &map};
-    const LV2_Feature *const features[] = {&mapFeature, nullptr};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option *>(options)};
+    const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature *const features[] = {&mapFeature, &optionsFeature, &boundedFeature, nullptr};
     measureInstances(state, [&]() -> std::shared_ptr<void> {
         LV2_Handle handle = descriptor->instantiate(descriptor, kSampleRate, bundle.c_str(), features);
         if (handle == nullptr) return nullptr;
@@ -248,10 +263,26 @@ void lv2Instances(benchmark::State &state) {
     dlclose(library);
 }
 
-BENCHMARK(vst2Instances)->Name("format_instances/vst2")->Unit(benchmark::kMillisecond)->Iterations(8);
+void ourVst2(benchmark::State &state) {
+    vst2Instances(state, host::moduleNextToExecutable("Quorvane"));
+}
+void ourLv2(benchmark::State &state) {
+    lv2Instances(state, besideExecutable("Quorvane.lv2/"), "quorvane_dsp.so");
+}
+// The peer, Debian's DPF synth Nekobi, in the two of these formats it comes in.
+void peerVst2(benchmark::State &state) {
+    vst2Instances(state, "/usr/lib/vst/Nekobi-vst.so");
+}
+void peerLv2(benchmark::State &state) {
+    lv2Instances(state, "/usr/lib/lv2/Nekobi.lv2/", "Nekobi_dsp.so");
+}
+
+BENCHMARK(ourVst2)->Name("format_instances/vst2")->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(clapInstances)->Name("format_instances/clap")->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(vst3Instances)->Name("format_instances/vst3")->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(lv2Instances)->Name("format_instances/lv2")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(ourLv2)->Name("format_instances/lv2")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(peerVst2)->Name("format_instances/nekobi_vst2")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(peerLv2)->Name("format_instances/nekobi_lv2")->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 }  // namespace quorvane::bench

@@ -42,6 +42,7 @@ INSTANCE_FIGURES = [
 ]
 # Per instance after the first, in every format: each against VST 2's, measured in the same run.
 FORMATS = ("vst2", "clap", "vst3", "lv2")
+PEER_FORMATS = ("nekobi_vst2", "nekobi_lv2")
 FIRST_FORMAT_FIGURES = [("first_create_us", "create", "us", 100.0), ("first_resident_kb", "resident memory", "KB", 500.0)]
 FORMAT_FIGURES = [("create_us", "create", "us", 1.1), ("resident_kb", "resident memory", "KB", 1.1)]
 # quorvane-host's render as a whole process, in every format: against its floor, the plug-in's
@@ -157,7 +158,7 @@ def main():
                 f" {against_vst2:4.2f} of VST 2's (at most {RENDER_FORMAT_GOAL:g})"
             )
 
-    rows = {fmt: found.get(f"format_instances/{fmt}") for fmt in FORMATS}
+    rows = {fmt: found.get(f"format_instances/{fmt}") for fmt in FORMATS + PEER_FORMATS}
     if rows["vst2"] is not None:
         print("The first instance after loading the module, by format:")
         for counter, label, unit, goal in FIRST_FORMAT_FIGURES:
@@ -166,7 +167,8 @@ def main():
                 value = rows[fmt].get(counter, float("nan")) if rows[fmt] is not None else float("nan")
                 missed |= rows[fmt] is not None and not value <= goal
                 cells.append(f"{fmt} {value:7.2f}")
-            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + f"  (each at most {goal:g})")
+            peers = [f"{fmt} {rows[fmt][counter]:7.2f}" for fmt in PEER_FORMATS if rows[fmt] is not None and counter in rows[fmt]]
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + f"  (each at most {goal:g})  " + "  ".join(peers))
         print("Per instance after the first, by format (each against VST 2's, at most 1.1 times):")
         for counter, label, unit, goal in FORMAT_FIGURES:
             base = rows["vst2"].get(counter, float("nan"))
@@ -177,7 +179,8 @@ def main():
                 if fmt != "vst2" and rows[fmt] is not None:
                     missed |= not ratio <= goal
                 cells.append(f"{fmt} {value:6.2f}" + ("" if fmt == "vst2" else f" ({ratio:4.2f}{'' if ratio <= goal else ' MISSED'})"))
-            print(f"  {label:<18} {unit:<3} " + "  ".join(cells))
+            peers = [f"{fmt} {rows[fmt][counter]:6.2f}" for fmt in PEER_FORMATS if rows[fmt] is not None and counter in rows[fmt]]
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + "  " + "  ".join(peers))
 
     measured = [(label, found[name]) for name, label in TIMES if name in found]
     if measured:

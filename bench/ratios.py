@@ -146,7 +146,7 @@ def main():
     if renders["vst2"] is not None and writes is not None:
         print("quorvane-host's render, whole-process CPU (600 s at blocks of 512):")
         for fmt in FORMATS:
-            alone = found.get(f"render_floor/plugin_{fmt}")
+            alone = found.get(f"render_floor/plugin/{fmt}")
             if renders[fmt] is None or alone is None:
                 continue
             whole, floor = nanoseconds(renders[fmt]), nanoseconds(alone) + nanoseconds(writes)

@@ -216,42 +216,25 @@ void plainWrites(benchmark::State &state) {
     }
 }
 
-void renderVst2(benchmark::State &state) {
-    renderCommand(state, "Quorvane.so");
-}
-void renderClap(benchmark::State &state) {
-    renderCommand(state, "Quorvane.clap");
-}
-void renderVst3(benchmark::State &state) {
-    renderCommand(state, "Quorvane.vst3");
-}
-void renderLv2(benchmark::State &state) {
-    renderCommand(state, "Quorvane.lv2");
-}
-void aloneVst2(benchmark::State &state) {
-    pluginAlone(state, "Quorvane.so");
-}
-void aloneClap(benchmark::State &state) {
-    pluginAlone(state, "Quorvane.clap");
-}
-void aloneVst3(benchmark::State &state) {
-    pluginAlone(state, "Quorvane.vst3");
-}
-void aloneLv2(benchmark::State &state) {
-    pluginAlone(state, "Quorvane.lv2");
-}
-
-#define QUORVANE_WHOLE(function, name) \
-    BENCHMARK(function)->Name(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
-QUORVANE_WHOLE(renderVst2, "render_command/vst2");
-QUORVANE_WHOLE(renderClap, "render_command/clap");
-QUORVANE_WHOLE(renderVst3, "render_command/vst3");
-QUORVANE_WHOLE(renderLv2, "render_command/lv2");
-QUORVANE_WHOLE(aloneVst2, "render_floor/plugin_vst2");
-QUORVANE_WHOLE(aloneClap, "render_floor/plugin_clap");
-QUORVANE_WHOLE(aloneVst3, "render_floor/plugin_vst3");
-QUORVANE_WHOLE(aloneLv2, "render_floor/plugin_lv2");
-QUORVANE_WHOLE(plainWrites, "render_floor/plain_writes");
+#define QUORVANE_WHOLE(function, group, name, ...) \
+    BENCHMARK_CAPTURE(function, name, __VA_ARGS__) \
+        ->Name(group "/" #name)                    \
+        ->UseManualTime()                          \
+        ->Unit(benchmark::kMillisecond)            \
+        ->Iterations(1)
+QUORVANE_WHOLE(renderCommand, "render_command", vst2, std::string("Quorvane.so"));
+QUORVANE_WHOLE(renderCommand, "render_command", clap, std::string("Quorvane.clap"));
+QUORVANE_WHOLE(renderCommand, "render_command", vst3, std::string("Quorvane.vst3"));
+QUORVANE_WHOLE(renderCommand, "render_command", lv2, std::string("Quorvane.lv2"));
+QUORVANE_WHOLE(pluginAlone, "render_floor/plugin", vst2, std::string("Quorvane.so"));
+QUORVANE_WHOLE(pluginAlone, "render_floor/plugin", clap, std::string("Quorvane.clap"));
+QUORVANE_WHOLE(pluginAlone, "render_floor/plugin", vst3, std::string("Quorvane.vst3"));
+QUORVANE_WHOLE(pluginAlone, "render_floor/plugin", lv2, std::string("Quorvane.lv2"));
+BENCHMARK(plainWrites)
+    ->Name("render_floor/plain_writes")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace quorvane::bench

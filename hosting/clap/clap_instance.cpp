@@ -524,8 +524,12 @@ void ClapInstance::closeEditor() {
 }
 
 void ClapInstance::serviceMainThread() {
-    if (callbackPending_.exchange(false, std::memory_order_relaxed)) plugin_->onMainThread(plugin_);
-    if (flushPending_.exchange(false, std::memory_order_relaxed) && !inProcess_.load(std::memory_order_relaxed))
+    // Called after every block: a plain load first, as a request is rare and an exchange is a
+    // locked instruction each time.
+    if (callbackPending_.load(std::memory_order_relaxed) && callbackPending_.exchange(false, std::memory_order_relaxed))
+        plugin_->onMainThread(plugin_);
+    if (flushPending_.load(std::memory_order_relaxed) && flushPending_.exchange(false, std::memory_order_relaxed) &&
+        !inProcess_.load(std::memory_order_relaxed))
         flushParams();
 }
 

@@ -306,8 +306,9 @@ void ClapPlugin::applyParamValue(const clap::EventHeader &event) {
 }
 
 void ClapPlugin::sendEdits(const clap::OutputEvents *out) {
-    if (out == nullptr || out->tryPush == nullptr) return;
-    while (const Edit *edit = edits_.front()) {
+    EditQueue *const edits = edits_.load(std::memory_order_acquire);
+    if (out == nullptr || out->tryPush == nullptr || edits == nullptr) return;
+    while (const Edit *edit = edits->front()) {
         bool sent = false;
         if (edit->kind == Edit::Kind::Value) {
             clap::ParamValueEvent event{};
@@ -329,14 +330,14 @@ void ClapPlugin::sendEdits(const clap::OutputEvents *out) {
         }
         // A full host queue takes the rest at the next block or flush.
         if (!sent) return;
-        edits_.pop();
+        edits->pop();
     }
 }
 
 // ---- The editor's knob drags (user-interface thread) -------------------------------------------
 
 void ClapPlugin::queueEdit(const Edit &edit) {
-    edits_.push(edit);
+    if (EditQueue *const edits = edits_.load(std::memory_order_relaxed)) edits->push(edit);
     // While the host processes, the next block takes the drag; otherwise it is asked to flush.
     if (!processing_.load(std::memory_order_relaxed) && hostParams_ != nullptr && hostParams_->requestFlush != nullptr)
         hostParams_->requestFlush(host_);
@@ -424,6 +425,11 @@ bool CLAP_CALL ClapPlugin::guiPreferredApi(const clap::Plugin *, const char **ap
 bool CLAP_CALL ClapPlugin::guiCreate(const clap::Plugin *plugin, const char *api, bool isFloating) {
     ClapPlugin *self = ClapPlugin::self(plugin);
     if (isFloating || !equal(api, kWindowApi) || self->editor_ != nullptr || !self->onHostMainThread()) return false;
+    if (self->editQueue_ == nullptr) {
+        self->editQueue_.reset(new (std::nothrow) EditQueue);
+        if (self->editQueue_ == nullptr) return false;
+        self->edits_.store(self->editQueue_.get(), std::memory_order_release);
+    }
     self->editor_.reset(new (std::nothrow) SynthEditor(self->connection_));
     if (self->editor_ == nullptr) return false;
     self->editor_->fillHostWindow(true);

@@ -46,10 +46,26 @@ public:
         : width(width), height(height), monochrome(monochrome), own_(std::size_t(width) * std::size_t(height)) {}
     Bitmap(std::shared_ptr<const Pixels> shared, int width, int height, bool monochrome)
         : width(width), height(height), monochrome(monochrome), shared_(std::move(shared)) {}
+    // Makes the shared pixels of `source`, or null when it cannot (memory ran out).
+    using PixelSource = std::shared_ptr<const Pixels> (*)(const void *source);
+    // A bitmap whose shared pixels are made only when it is first selected or read, so that
+    // loading artwork that may never be shown costs nothing.
+    Bitmap(PixelSource make, const void *source, int width, int height, bool monochrome)
+        : width(width), height(height), monochrome(monochrome), make_(make), source_(source) {}
 
     void releaseStorage() override {
         Pixels().swap(own_);
         shared_.reset();
+        make_ = nullptr;
+    }
+    // Makes the pixels of a bitmap loaded without them. Every reader of the pixels calls it first,
+    // and stays away from a bitmap for which it fails.
+    bool ready() {
+        if (make_ == nullptr) return true;
+        shared_ = make_(source_);
+        if (!shared_) return false;
+        make_ = nullptr;
+        return true;
     }
     std::uint32_t white() const { return monochrome ? 1u : 0xFFFFFFu; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -93,6 +109,8 @@ private:
 
     Pixels own_;
     std::shared_ptr<const Pixels> shared_;
+    PixelSource make_ = nullptr;
+    const void *source_ = nullptr;
 };
 
 class Brush final : public Object {

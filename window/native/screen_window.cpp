@@ -145,6 +145,7 @@ void stepAside() {
 // send the next lost server into unloaded code.
 __attribute__((destructor)) void stepAsideForGood() {
     const std::lock_guard lock(registry.mutex);
+    if (!registry.previousLost) return;  // ours stepped aside when the last call ended
     const XIOErrorHandler current = XSetIOErrorHandler(registry.previousLost);
     if (current != absorbOurLostServers) XSetIOErrorHandler(current);
 }

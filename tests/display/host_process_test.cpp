@@ -5,19 +5,13 @@
 // After GoogleTest, whose names Xlib's macros would otherwise rewrite.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstddef>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +19,7 @@
 #include "hosting/hosted_instrument.h"
 #include "hosting/vst3/vst3_module.h"
 #include "tests/clap/clap_test_paths.h"
+#include "tests/display/dropped_connection.h"
 #include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 
@@ -207,107 +202,6 @@ std::string builtVst2() {
     return (testExecutableDirectory() / "Quorvane.so").string();
 }
 
-// Ends the child as `body` returns; a signal that ends it first shows in the status.
-void inAChild(const std::function<void()> &body) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGPIPE, SIG_DFL);  // as a host that never thought of it has it
-        body();
-        _exit(0);  // not exit: the parent's displays are not the child's to end
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_FALSE(WIFSIGNALED(status)) << "the host ended by signal " << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host's status is " << status;
-}
-
-// X servers listen on an abstract socket named after their number, which Xlib tries first.
-sockaddr_un displaySocket(int number) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-    std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: abstract
-    return address;
-}
-socklen_t displaySocketLength(int number) {
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + ("/tmp/.X11-unix/X" + std::to_string(number)).size());
-}
-
-// A display that passes its one client's conversation through to a real server, until told to
-// stop reading from the client. The client's next write then meets a connection that its other
-// end has shut: what a write meets when the server closes the connection between the client's
-// poll and its write, as a server does when it resets or is shut down. Its own process.
-class CuttingDisplay {
-public:
-    explicit CuttingDisplay(int serverNumber) {
-        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        for (number_ = 700; number_ < 800; ++number_) {
-            const sockaddr_un address = displaySocket(number_);
-            if (bind(listener, reinterpret_cast<const sockaddr *>(&address), displaySocketLength(number_)) == 0) break;
-        }
-        int control[2];
-        if (number_ == 800 || listen(listener, 1) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, control) != 0) {
-            close(listener);
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(control[0]);
-            relay(listener, serverNumber, control[1]);
-            _exit(0);
-        }
-        close(listener);
-        close(control[1]);
-        control_ = control[0];
-    }
-    ~CuttingDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (control_ >= 0) close(control_);
-    }
-    CuttingDisplay(const CuttingDisplay &) = delete;
-    CuttingDisplay &operator=(const CuttingDisplay &) = delete;
-
-    bool started() const { return pid_ > 0; }
-    std::string name() const { return ":" + std::to_string(number_); }
-    // Returns once the client's side is shut.
-    void cut() const {
-        char done = 'c';
-        if (write(control_, &done, 1) == 1) (void)!read(control_, &done, 1);
-    }
-
-private:
-    static void relay(int listener, int serverNumber, int control) {
-        const int client = accept(listener, nullptr, nullptr);
-        const int server = socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un address = displaySocket(serverNumber);
-        if (client < 0 ||
-            connect(server, reinterpret_cast<const sockaddr *>(&address), displaySocketLength(serverNumber)) != 0)
-            return;
-        pollfd ends[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {control, POLLIN, 0}};
-        char buffer[65536];
-        while (poll(ends, 3, -1) > 0) {
-            if (ends[2].revents) {
-                shutdown(client, SHUT_RD);
-                (void)!write(control, buffer, 1);
-                pause();  // both connections stay open until the test ends
-            }
-            for (int from = 0; from < 2; ++from) {
-                if (!ends[from].revents) continue;
-                const ssize_t count = read(ends[from].fd, buffer, sizeof buffer);
-                if (count <= 0 || send(ends[1 - from].fd, buffer, std::size_t(count), MSG_NOSIGNAL) != count) return;
-            }
-        }
-    }
-
-    int number_ = 700;
-    pid_t pid_ = -1;
-    int control_ = -1;
-};
-
 // The server drops the editor's connection while the editor draws. The host lives on with the
 // editor inert, and a later opening, on a server that answers, works.
 TEST(DroppedConnection, LeavesTheEditorInertWithoutSigpipe) {
@@ -315,7 +209,7 @@ TEST(DroppedConnection, LeavesTheEditorInertWithoutSigpipe) {
     const std::string server = VirtualDisplay::instance()->name();
     const CuttingDisplay cutting(std::stoi(server.substr(1)));
     ASSERT_TRUE(cutting.started());
-    inAChild([&] {
+    inAHostProcess([&] {
         std::string error;
         const auto instrument = host::openInstrument(builtVst2(), "", {}, error);
         if (!instrument) _exit(3);
@@ -352,7 +246,7 @@ TEST(ResettingServer, NeverEndsTheHostWithSigpipe) {
     const std::string display = before ? before : "";
     const std::unique_ptr<VirtualDisplay> resetting = VirtualDisplay::startResetting();
     ASSERT_NE(resetting, nullptr);
-    inAChild([] {
+    inAHostProcess([] {
         std::string error;
         const auto instrument = host::openInstrument(builtVst2(), "", {}, error);
         if (!instrument) _exit(3);

@@ -188,51 +188,6 @@ void unwatchErrors(Link *link) {
     }
 }
 
-// Held by each of our calls that reaches Xlib with one of our connections, for as long as it runs.
-//
-// SIGPIPE is blocked on this thread meanwhile, so a write to a connection the server has closed
-// fails with EPIPE (which Xlib takes for a lost server) instead of raising the signal. The one it
-// raised is taken back before the thread's mask is restored, unless one was pending before (the
-// host's); the host's disposition of the signal is never touched.
-//
-// Meanwhile our lost-server handler stands in front of the process's.
-class OurCalls {
-public:
-    OurCalls() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &mask_);
-        hostsPending_ = pipePending();
-        const std::lock_guard lock(registry.mutex);
-        standInFront();
-    }
-    ~OurCalls() {
-        {
-            const std::lock_guard lock(registry.mutex);
-            stepAside();
-        }
-        if (!hostsPending_ && pipePending()) {
-            const timespec now{};
-            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
-    }
-    OurCalls(const OurCalls &) = delete;
-    OurCalls &operator=(const OurCalls &) = delete;
-
-private:
-    static bool pipePending() {
-        sigset_t pending;
-        sigemptyset(&pending);
-        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    }
-
-    sigset_t pipe_;
-    sigset_t mask_;
-    bool hostsPending_ = false;
-};
-
 // A TrueColor visual whose pixels, 32 bits each, are 0x00RRGGBB as our surfaces hold them.
 bool findVisual(Display *display, int screen, XVisualInfo &found) {
     if (!XMatchVisualInfo(display, screen, 24, TrueColor, &found)) return false;
@@ -251,6 +206,68 @@ int nativeByteOrder() {
 }
 
 }  // namespace
+
+// SIGPIPE is blocked on this thread while the calls run, so a write to a connection the server
+// has closed fails with EPIPE (which Xlib takes for a lost server) instead of raising the signal.
+// The one it raised is taken back before the thread's mask is restored, unless one was pending
+// before (the host's); the host's disposition of the signal is never touched. Meanwhile our
+// lost-server handler stands in front of the process's.
+CallsOnOurConnections::CallsOnOurConnections() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &mask_);
+    hostsPending_ = pipePending();
+    const std::lock_guard lock(registry.mutex);
+    standInFront();
+}
+
+CallsOnOurConnections::~CallsOnOurConnections() {
+    {
+        const std::lock_guard lock(registry.mutex);
+        stepAside();
+    }
+    if (!hostsPending_ && pipePending()) {
+        const timespec now{};
+        while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+}
+
+bool CallsOnOurConnections::pipePending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+struct OwnConnection::State final : Link {};
+
+std::unique_ptr<OwnConnection> OwnConnection::open() {
+    const CallsOnOurConnections calls;
+    auto state = std::make_unique<State>();
+    const std::lock_guard lock(extensionLists());
+    state->display = XOpenDisplay(nullptr);
+    if (!state->display) return nullptr;
+    watchErrors(state.get());
+    return std::unique_ptr<OwnConnection>(new OwnConnection(std::move(state)));
+}
+
+OwnConnection::OwnConnection(std::unique_ptr<State> state) : x_(std::move(state)) {}
+
+OwnConnection::~OwnConnection() {
+    const CallsOnOurConnections calls;
+    const std::lock_guard lock(extensionLists());
+    XCloseDisplay(x_->display);
+    unwatchErrors(x_.get());
+}
+
+_XDisplay *OwnConnection::display() const {
+    return x_->display;
+}
+
+bool OwnConnection::lost() const {
+    return x_->lost;
+}
 
 struct ScreenWindow::Connection final : Link {
     bool gone = false;    // the window was destroyed under us (its parent went)
@@ -281,7 +298,7 @@ struct ScreenWindow::Connection final : Link {
 // Closing a connection whose server is gone frees what this side holds; Xlib sends nothing.
 ScreenWindow::Connection::~Connection() {
     if (!display) return;
-    const OurCalls calls;
+    const CallsOnOurConnections calls;
     const std::lock_guard lock(extensionLists());
     if (image) {
         if (shared && !lost) {
@@ -371,7 +388,7 @@ ScreenWindow::~ScreenWindow() = default;
 
 std::unique_ptr<ScreenWindow> ScreenWindow::create(std::uintptr_t parent, int width, int height) {
     if (parent == 0 || width <= 0 || height <= 0) return nullptr;
-    const OurCalls calls;  // a server resetting as we connect closes the connection under our first write
+    const CallsOnOurConnections calls;  // a server resetting as we connect closes the connection under our first write
     auto connection = std::make_unique<Connection>();
     // Declared after the connection, so that a failed one is closed after this is let go: closing
     // takes the lock again.
@@ -399,7 +416,7 @@ void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &are
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
     const int right = std::min(x_->width, int(area.right)), bottom = std::min(x_->height, int(area.bottom));
     if (x_->lost || x_->gone || left >= right || top >= bottom) return;
-    const OurCalls calls;
+    const CallsOnOurConnections calls;
     const auto width = unsigned(right - left), height = unsigned(bottom - top);
     if (x_->shared) {
         for (int row = top; row < bottom; ++row)
@@ -421,7 +438,7 @@ void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &are
 // position. Under the implicit grab that a press starts, moves and the release arrive here even
 // outside the window, in this window's coordinates: the capture the window procedure asks for.
 bool ScreenWindow::nextMessage(HWND window, MSG &message) {
-    const OurCalls calls;
+    const CallsOnOurConnections calls;
     Display *display = x_->display;
     for (;;) {
         if (x_->lost) return false;

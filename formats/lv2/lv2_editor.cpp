@@ -98,8 +98,8 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
         }
     } else {
         // Shown later in a window of its own: the display must be there now, or never.
-        self->display_ = XOpenDisplay(nullptr);
-        if (self->display_ == nullptr) return nullptr;
+        self->connection_ = win32::OwnConnection::open();
+        if (self->connection_ == nullptr) return nullptr;
         if (widget != nullptr) *widget = nullptr;
     }
     return self.release();
@@ -108,7 +108,7 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
 Lv2Editor::~Lv2Editor() {
     hide();
     editor_.reset();
-    if (display_ != nullptr) XCloseDisplay(display_);
+    connection_.reset();
 }
 
 void Lv2Editor::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void *buffer) {
@@ -185,10 +185,12 @@ void Lv2Editor::sendPad() {
 }
 
 int Lv2Editor::idle() {
-    if (display_ != nullptr && ownWindow_ != 0) {
-        while (XPending(display_) > 0) {
+    if (connection_ != nullptr && ownWindow_ != 0) {
+        const win32::CallsOnOurConnections calls;
+        Display *display = connection_->display();
+        while (!connection_->lost() && XPending(display) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
+            XNextEvent(display, &event);
             if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteWindow_) {
                 closedByUser_ = true;
             }
@@ -204,28 +206,31 @@ int Lv2Editor::idle() {
 }
 
 int Lv2Editor::show() {
-    if (display_ == nullptr) return 0;  // embedded: the host shows its own window
+    if (connection_ == nullptr) return 0;  // embedded: the host shows its own window
     if (ownWindow_ != 0) return 0;
+    if (connection_->lost()) return 1;
+    const win32::CallsOnOurConnections calls;
+    Display *display = connection_->display();
     closedByUser_ = false;
-    const int screen = DefaultScreen(display_);
+    const int screen = DefaultScreen(display);
     const auto width = static_cast<unsigned>(editor_->scaledWidth()),
                height = static_cast<unsigned>(editor_->scaledHeight());
-    ownWindow_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0,
-                                     BlackPixel(display_, screen), BlackPixel(display_, screen));
-    XStoreName(display_, ownWindow_, "Quorvane");
+    ownWindow_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
+                                     BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, ownWindow_, "Quorvane");
     XSizeHints *hints = XAllocSizeHints();
     if (hints != nullptr) {
         hints->flags = PMinSize | PMaxSize;
         hints->min_width = hints->max_width = editor_->scaledWidth();
         hints->min_height = hints->max_height = editor_->scaledHeight();
-        XSetWMNormalHints(display_, ownWindow_, hints);
+        XSetWMNormalHints(display, ownWindow_, hints);
         XFree(hints);
     }
-    Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display_, ownWindow_, &deleteWindow, 1);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, ownWindow_, &deleteWindow, 1);
     deleteWindow_ = deleteWindow;
-    XMapWindow(display_, ownWindow_);
-    XSync(display_, False);
+    XMapWindow(display, ownWindow_);
+    XSync(display, False);
     if (!editor_->open(reinterpret_cast<void *>(ownWindow_))) {
         hide();
         return 1;
@@ -234,10 +239,13 @@ int Lv2Editor::show() {
 }
 
 int Lv2Editor::hide() {
-    if (display_ == nullptr || ownWindow_ == 0) return 0;
+    if (connection_ == nullptr || ownWindow_ == 0) return 0;
     editor_->close();
-    XDestroyWindow(display_, ownWindow_);
-    XSync(display_, False);
+    if (!connection_->lost()) {
+        const win32::CallsOnOurConnections calls;
+        XDestroyWindow(connection_->display(), ownWindow_);
+        XSync(connection_->display(), False);
+    }
     ownWindow_ = 0;
     return 0;
 }

@@ -22,6 +22,7 @@
 
 #include "engine/parameters.h"
 #include "formats/lv2/lv2_ids.h"
+#include "tests/display/dropped_connection.h"
 #include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/expected_frame.h"
@@ -309,6 +310,29 @@ TEST(Lv2EditorInstances, ShowsInAWindowOfItsOwnWithoutAParent) {
     EXPECT_EQ(host.idle(), 0);
     EXPECT_EQ(host.showInterface().hide(host.handle()), 0);
     EXPECT_EQ(namedWindows(), 0);
+}
+
+// The server drops both connections of an editor shown in its own window while it runs: the
+// window's and the editor's. The host lives on, the editor goes inert, and hiding it and letting
+// it go work as ever.
+TEST(Lv2EditorInstances, InItsOwnWindowSurvivesADroppedConnection) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    const std::string display = VirtualDisplay::instance()->name();
+    const CuttingDisplay cutting(std::stoi(display.substr(1)));
+    ASSERT_TRUE(cutting.started());
+    inAHostProcess([&] {
+        setenv("DISPLAY", cutting.name().c_str(), 1);
+        UiHost host(nullptr);
+        if (host.handle() == nullptr) _exit(3);
+        if (host.showInterface().show(host.handle()) != 0) _exit(4);
+        host.idle();
+        cutting.cut();
+        for (int block = 0; block < 3; ++block) {
+            host.renderBlock();
+            host.idle();
+        }
+        if (host.showInterface().hide(host.handle()) != 0) _exit(5);
+    });
 }
 
 TEST(Lv2EditorInstances, WithoutADisplayInstantiateRefusesAndLeaksNothing) {

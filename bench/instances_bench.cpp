@@ -1,20 +1,18 @@
 // What an instance costs a host that runs many: 256 instances of one plug-in created in one
 // process beside one already running, each playing a held note block by block, then closed. Our
 // plug-in and a peer, Debian's build of the DPF example synth Nekobi, are measured in the same run.
-// Per instance: the time to create and to close it, the resident memory it adds while it plays
-// and what of that its closing leaves behind, and its render time per frame.
+// The first instance's create time and resident memory, then per instance: the time to create and to close it, the
+// resident memory it adds while it plays and what of that its closing leaves behind, and its render time per frame.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "formats/vst2/vst2.h"
 #include "hosting/vst2/event_list.h"
 #include "hosting/vst2/plugin_module.h"
@@ -31,18 +29,6 @@ constexpr char kPeerPath[] = "/usr/lib/vst/Nekobi-vst.so";
 
 vst2::intptr VST_CALLBACK answerHost(vst2::AEffect *, std::int32_t opcode, std::int32_t, vst2::intptr, void *, float) {
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
-}
-
-// Resident memory, in bytes, after the allocator has given back what it holds free: what the
-// instances hold is then all that remains of them.
-double residentBytes() {
-    malloc_trim(0);
-    long pages = 0, resident = 0;
-    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -88,8 +74,13 @@ void manyInstances(benchmark::State &state, const std::string &path) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // The first instance pays for what a module loads once; the figures are those of the others.
+    // The first instance pays for what a module sets up once; the other figures are those of the
+    // instances after it.
+    const double beforeFirst = residentBytes();
+    const auto firstStart = std::chrono::steady_clock::now();
     const Instance first(module->entry());
+    state.counters["first_create_us"] = secondsSince(firstStart) * 1e6;
+    state.counters["first_resident_kb"] = (residentBytes() - beforeFirst) / 1024.0;
     if (!first.usable()) {
         state.SkipWithError("the plug-in gave no instance with outputs only");
         return;

@@ -16,7 +16,12 @@ RATIOS = [
     ("render/settled", "floor/oscillator", "settled note / bare oscillator", 1.6),
     ("render/silent_tail", "render/settled", "silent tail / settled note", 1.10),
     ("frame/editor", "frame/two_copies", "editor frame / two plain copies", 3.0),
+    # The fixed cost of a render call, where a host calls with a frame or a few.
+    ("block/quorvane/1", "block/nekobi/1", "call of 1 frame / Nekobi's", 1.0),
+    ("block/quorvane/8", "block/nekobi/8", "call of 8 frames / Nekobi's", 1.0),
 ]
+# The cost of one render call at each block size, ours and the peer's.
+BLOCK_SIZES = (1, 8, 64, 512, 4096)
 TIMES = [
     ("lifecycle/create_and_close_effect", "create and close one effect"),
     ("lifecycle/load_module", "load and unload the module"),
@@ -24,6 +29,10 @@ TIMES = [
 # The many-instances benchmark: ours and the peer's, measured in the same run. Per instance after
 # the first: (counter, label, unit, our upper goal or None).
 INSTANCES = ("instances/quorvane", "instances/nekobi")
+FIRST_INSTANCE_FIGURES = [
+    ("first_create_us", "create", "us", 100.0),
+    ("first_resident_kb", "resident memory", "KB", 500.0),
+]
 INSTANCE_FIGURES = [
     ("create_us", "create", "us", 50.0),
     ("close_us", "close", "us", None),
@@ -31,6 +40,15 @@ INSTANCE_FIGURES = [
     ("kept_after_close_kb", "memory left after closing", "KB", None),
     ("render_ns_per_frame", "render, per frame", "ns", None),
 ]
+# Per instance after the first, in every format: each against VST 2's, measured in the same run.
+FORMATS = ("vst2", "clap", "vst3", "lv2")
+PEER_FORMATS = ("nekobi_vst2", "nekobi_lv2")
+FIRST_FORMAT_FIGURES = [("first_create_us", "create", "us", 100.0), ("first_resident_kb", "resident memory", "KB", 500.0)]
+FORMAT_FIGURES = [("create_us", "create", "us", 1.1), ("resident_kb", "resident memory", "KB", 1.1)]
+# quorvane-host's render as a whole process, in every format: against its floor, the plug-in's
+# own time in the same blocks plus plain writes of the same bytes, and against VST 2's.
+RENDER_FLOOR_GOAL = 1.15
+RENDER_FORMAT_GOAL = 1.02
 # A state benchmark measures what it claims only if its followers move (or rest) as intended:
 # the least and the most share of samples at which each one moves.
 MOTION = {
@@ -96,8 +114,22 @@ def main():
         missed |= ratio > goal
         print(f"  {label:<34} {ratio:5.2f}  (at most {goal:g})  {verdict}")
 
+    if any(f"block/quorvane/{size}" in found for size in BLOCK_SIZES):
+        print("Per render call, by block size (ours, the DPF synth Nekobi):")
+        for size in BLOCK_SIZES:
+            cells = [found.get(f"block/{who}/{size}") for who in ("quorvane", "nekobi")]
+            text = "".join(f"{nanoseconds(row):10.1f}" if row else "         -" for row in cells)
+            print(f"  {size:>5} frames {text} ns")
+
     ours, peer = (found.get(name) for name in INSTANCES)
     if ours is not None:
+        print("The first instance in the process (ours, the DPF synth Nekobi):")
+        for counter, label, unit, goal in FIRST_INSTANCE_FIGURES:
+            value = ours.get(counter, float("nan"))
+            theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
+            verdict = "met" if value <= goal else "MISSED"
+            missed |= not value <= goal
+            print(f"  {label:<34} {value:8.2f} {theirs} {unit}  (at most {goal:g})  {verdict}")
         print("Per instance after the first, 256 in one process (ours, the DPF synth Nekobi):")
         for counter, label, unit, goal in INSTANCE_FIGURES:
             value = ours.get(counter, float("nan"))
@@ -108,6 +140,47 @@ def main():
                 missed |= not value <= goal
                 line += f"  (at most {goal:g})  {verdict}"
             print(line)
+
+    renders = {fmt: found.get(f"render_command/{fmt}") for fmt in FORMATS}
+    writes = found.get("render_floor/plain_writes")
+    if renders["vst2"] is not None and writes is not None:
+        print("quorvane-host's render, whole-process CPU (600 s at blocks of 512):")
+        for fmt in FORMATS:
+            alone = found.get(f"render_floor/plugin/{fmt}")
+            if renders[fmt] is None or alone is None:
+                continue
+            whole, floor = nanoseconds(renders[fmt]), nanoseconds(alone) + nanoseconds(writes)
+            against_floor, against_vst2 = whole / floor, whole / nanoseconds(renders["vst2"])
+            missed |= against_floor > RENDER_FLOOR_GOAL or against_vst2 > RENDER_FORMAT_GOAL
+            print(
+                f"  {fmt:<5} {whole / 1e6:7.1f} ms; floor {floor / 1e6:7.1f} ms (plug-in {nanoseconds(alone) / 1e6:.1f}"
+                f" + writes {nanoseconds(writes) / 1e6:.1f}): {against_floor:4.2f} (at most {RENDER_FLOOR_GOAL:g}),"
+                f" {against_vst2:4.2f} of VST 2's (at most {RENDER_FORMAT_GOAL:g})"
+            )
+
+    rows = {fmt: found.get(f"format_instances/{fmt}") for fmt in FORMATS + PEER_FORMATS}
+    if rows["vst2"] is not None:
+        print("The first instance after loading the module, by format:")
+        for counter, label, unit, goal in FIRST_FORMAT_FIGURES:
+            cells = []
+            for fmt in FORMATS:
+                value = rows[fmt].get(counter, float("nan")) if rows[fmt] is not None else float("nan")
+                missed |= rows[fmt] is not None and not value <= goal
+                cells.append(f"{fmt} {value:7.2f}")
+            peers = [f"{fmt} {rows[fmt][counter]:7.2f}" for fmt in PEER_FORMATS if rows[fmt] is not None and counter in rows[fmt]]
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + f"  (each at most {goal:g})  " + "  ".join(peers))
+        print("Per instance after the first, by format (each against VST 2's, at most 1.1 times):")
+        for counter, label, unit, goal in FORMAT_FIGURES:
+            base = rows["vst2"].get(counter, float("nan"))
+            cells = []
+            for fmt in FORMATS:
+                value = rows[fmt].get(counter, float("nan")) if rows[fmt] is not None else float("nan")
+                ratio = value / base if base > 0 else float("nan")
+                if fmt != "vst2" and rows[fmt] is not None:
+                    missed |= not ratio <= goal
+                cells.append(f"{fmt} {value:6.2f}" + ("" if fmt == "vst2" else f" ({ratio:4.2f}{'' if ratio <= goal else ' MISSED'})"))
+            peers = [f"{fmt} {rows[fmt][counter]:6.2f}" for fmt in PEER_FORMATS if rows[fmt] is not None and counter in rows[fmt]]
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + "  " + "  ".join(peers))
 
     measured = [(label, found[name]) for name, label in TIMES if name in found]
     if measured:

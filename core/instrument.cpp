@@ -59,7 +59,7 @@ void Instrument::endBlock() {
 
 void Instrument::renderStretch(std::int32_t start, std::int32_t count) {
     renderBlock(parameters_, voice_, sineTable_, block_.sampleRate, editorState_.padHeld(),
-                RenderTarget{block_.left + start, block_.right + start, count, block_.mode});
+                RenderTarget{block_.left + start, block_.right + start, count, block_.mode}, renderCache_);
 }
 
 }  // namespace quorvane

@@ -115,6 +115,7 @@ private:
     ParameterBlock parameters_;
     SineTable sineTable_;
     VoiceState voice_;
+    RenderCache renderCache_;  // audio thread only
     EditorState editorState_;
     NoteQueue notes_;
     Block block_;

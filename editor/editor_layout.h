@@ -44,11 +44,16 @@ inline constexpr int kNoKnob = -1;
 inline constexpr int kTargetMarkerSize = resources::kTargetMarkerSize;
 inline constexpr int kPositionMarkerSize = resources::kPositionMarkerSize;
 
-// The pad answers inside its face only, edges excluded.
-inline constexpr bool insidePad(int x, int y) {
+// The pad answers inside its face only, edges excluded: strictly between the pixels of 0 and 1.
+// At 2x, between the first pixel of 0 and the first of 1, each twice as far from the corner.
+inline constexpr bool insidePad(int x, int y, int scale = 1) {
     constexpr resources::PixelRect face = resources::kPadFace;
-    return x > face.left && x < face.right() && y > face.top && y < face.bottom();
+    return x > face.left * scale && x < face.right() * scale && y > face.top * scale && y < face.bottom() * scale;
 }
+
+// Plain panel, with nothing painted on it: what the editor repeats beyond the skin.
+inline constexpr int kPlainPanelColumn = 1;
+inline constexpr int kPlainPanelRow = resources::kSkinHeight - 2;
 
 // The knob whose zone holds the point, or kNoKnob.
 inline constexpr int knobAt(int x, int y) {

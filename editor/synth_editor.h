@@ -20,12 +20,26 @@ namespace quorvane {
 
 class SynthEditor : public AppWindow {
 public:
+    // The editor's own size at 1x; at 2x everything is twice as large.
     static constexpr int kWidth = resources::kSkinWidth;
     static constexpr int kHeight = resources::kSkinHeight;
 
-    // The connection must outlive the editor. The artwork is loaded here, once.
+    // The connection must outlive the editor. The artwork is loaded here, once per scale.
     explicit SynthEditor(EditorConnection &connection);
     ~SynthEditor() override;
+
+    // The nearest scale the artwork is drawn at (1 or 2) to the one a host or a desktop asks for;
+    // an open editor takes its new size at once. Answers the scale taken.
+    int setScale(double wanted);
+    int scale() const { return scale_; }
+    int scaledWidth() const { return kWidth * scale_; }
+    int scaledHeight() const { return kHeight * scale_; }
+
+    // Where a host may make its window larger than the editor (Ardour widens it to its toolbar),
+    // the editor's window follows the host window's size, never smaller than the editor, and
+    // paints what lies beyond the skin as more of the panel. Off (the VST 2 way): the window keeps
+    // the editor's size.
+    void fillHostWindow(bool fill) { fillsHostWindow_ = fill; }
 
     // Makes the editor's window inside `parentWindow` and shows its first frame. False when no
     // window could be made there (on Linux: no display, or no such window). Opening an open
@@ -43,6 +57,10 @@ public:
     void MouseMove(HWND window, int x, int y) override;
 
 private:
+    void loadArtwork();
+    void releaseArtwork();
+    void fitHostWindow();
+    void paintMargin(HDC sourceDC);
     void updatePad(int x, int y);
     void stepKnob(int y);
     void endKnobDrag();
@@ -56,6 +74,8 @@ private:
     bool redrawDue_ = false;
     int activeKnob_;
     int lastMouseY_ = 0;
+    int scale_ = 1;
+    bool fillsHostWindow_ = false;
     HBITMAP knobStripActive;
     HBITMAP knobStrip;
     HBITMAP posMarkImage;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/parameters.h"
+#include "engine/rounding_shortcuts.h"
 #include "engine/sine_table.h"
 
 namespace quorvane {
@@ -40,6 +41,43 @@ struct BlockCoefficients {
 
 BlockCoefficients computeBlockCoefficients(const ParameterBlock &parameters, bool voiceHeld);
 
+// What a render derives from the sample rate, and the last pitch increment it evaluated, which
+// a settled pitch reuses from block to block as it does from sample to sample.
+struct RateDerived {
+    static constexpr std::uint64_t kNoPosition = ~std::uint64_t{0};
+
+    explicit RateDerived(float rate) : sampleRate(rate), perSample(static_cast<double>(rate)), increment(rate) {}
+
+    float sampleRate;
+    RateDivision perSample;
+    PitchIncrement increment;
+    // The bits of the position the increment was last evaluated at, or kNoPosition.
+    std::uint64_t lastPosition = kNoPosition;
+    float lastIncrement = 0.0f;
+};
+
+// What the render call derives from values that seldom change, kept from one call to the next
+// and derived again only when a value it comes from changes, compared bit for bit: each block
+// coefficient from its own parameter (and the target decay from whether the voice is held), the
+// divisions and the increment from the sample rate. The samples are the same with or without
+// it; a host that renders a frame or a few per call is then spared two sqrt and three pow calls
+// and two divisions at every call. Audio thread only.
+class RenderCache {
+public:
+    const BlockCoefficients &coefficients(const ParameterBlock &parameters, bool voiceHeld);
+    RateDerived &rate(float sampleRate);
+
+private:
+    // The bits of the value a coefficient was derived from, or kNotYet.
+    static constexpr std::uint64_t kNotYet = ~std::uint64_t{0};
+
+    BlockCoefficients coefficients_{};
+    float freeDecay_ = 1.0f;  // the target decay while nothing holds the voice
+    std::uint64_t freqDampFrom_ = kNotYet, ampDampFrom_ = kNotYet;
+    std::uint64_t freqSpringFrom_ = kNotYet, ampSpringFrom_ = kNotYet, decayFrom_ = kNotYet;
+    RateDerived rate_{44100.0f};
+};
+
 enum class OutputMode { Replace, Accumulate };
 
 struct RenderTarget {
@@ -53,6 +91,9 @@ struct RenderTarget {
 // voice too. A frame count of 0 or less changes nothing.
 void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate, bool padHeld,
                  const RenderTarget &target);
+// The same, keeping what it derives in `cache` for the voice's next block.
+void renderBlock(ParameterBlock &parameters, VoiceState &voice, const SineTable &table, float sampleRate, bool padHeld,
+                 const RenderTarget &target, RenderCache &cache);
 
 // The sample rates the voice can be rendered at. Far below them the springs' steps and the
 // oscillator's increment grow without bound (toward infinity below 1 Hz), and below a few hundred

@@ -156,24 +156,31 @@ private:
 };
 
 // The increment depends on the pitch position alone. A settled pitch repeats the same position
-// bit for bit, so the last increment is reused instead of being evaluated again.
+// bit for bit, so the last increment is reused instead of being evaluated again; the last one of
+// a block is kept for the next.
 class IncrementCache {
 public:
-    IncrementCache(float sampleRate, float position) : increment_(sampleRate), positionBits_(~bitsOf(position)) {}
+    explicit IncrementCache(RateDerived &rate) : rate_(rate), position_(rate.lastPosition), last_(rate.lastIncrement) {}
+    ~IncrementCache() {
+        rate_.lastPosition = position_;
+        rate_.lastIncrement = last_;
+    }
+    IncrementCache(const IncrementCache &) = delete;
+    IncrementCache &operator=(const IncrementCache &) = delete;
 
     float at(float position) {
-        const std::uint32_t bits = bitsOf(position);
-        if (bits != positionBits_) {
-            positionBits_ = bits;
-            last_ = increment_(position);
+        const std::uint64_t bits = bitsOf(position);
+        if (bits != position_) {
+            position_ = bits;
+            last_ = rate_.increment(position);
         }
         return last_;
     }
 
 private:
-    PitchIncrement increment_;
-    std::uint32_t positionBits_;
-    float last_ = 0.0f;
+    RateDerived &rate_;
+    std::uint64_t position_;
+    float last_;
 };
 
 template <OutputMode mode>
@@ -188,9 +195,9 @@ void store(float *left, float *right, std::int32_t i, float sample) {
 }
 
 template <OutputMode mode, class Parameters>
-void renderSamples(Parameters &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
+void renderSamples(Parameters &parameters, VoiceState &voice, const SineTable &table, RateDerived &rate,
                    const BlockCoefficients &coefficients, const RenderTarget &target) {
-    const RateDivision perSample(wide(sampleRate));
+    const RateDivision &perSample = rate.perSample;
     const TargetDecay<Parameters> decay(parameters, coefficients.targetDecay);
     float *const left = target.left;
     float *const right = target.right;
@@ -200,7 +207,7 @@ void renderSamples(Parameters &parameters, VoiceState &voice, const SineTable &t
                         coefficients.freqDamp, perSample);
     LoudnessFollower loudness(voice.ampPos.load(std::memory_order_relaxed), voice.ampVel, coefficients.ampSpring,
                               coefficients.ampDamp, perSample);
-    IncrementCache increments(sampleRate, pitch.state().position);
+    IncrementCache increments(rate);
     float phase = voice.phase;
 
     // Everything of sample i but its pitch step, at the pitch position that step reached. Called
@@ -266,6 +273,14 @@ void renderSamples(Parameters &parameters, VoiceState &voice, const SineTable &t
     voice.ampPos.store(loudness.state().position, std::memory_order_relaxed);
     voice.ampVel = loudness.state().velocity;
     voice.phase = phase;
+}
+
+// The same with nothing derived beforehand.
+template <OutputMode mode, class Parameters>
+void renderSamples(Parameters &parameters, VoiceState &voice, const SineTable &table, float sampleRate,
+                   const BlockCoefficients &coefficients, const RenderTarget &target) {
+    RateDerived rate(sampleRate);
+    renderSamples<mode>(parameters, voice, table, rate, coefficients, target);
 }
 
 }  // namespace quorvane::voice_detail

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,11 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane::host {
 namespace {
@@ -75,11 +81,11 @@ std::string refusalOfFormat(OutputFormat format, int sampleRate, int channels, s
 //
 // A format other than integer PCM carries cbSize, the length of its extension, even when that is
 // 0: the 18-byte WAVEFORMATEX that readers such as SoX look for (they warn about a 16-byte one).
-// libsndfile writes 16 bytes for float WAV and the 40-byte extensible form for RF64; both say no
-// more than the 18-byte chunk, which takes their place once the file is closed. Every chunk before
-// the samples keeps its order, except libsndfile's optional PEAK chunk, whose room the longer
-// chunk takes; a JUNK chunk fills what is left, so the samples stay where they are and only the
-// header is rewritten.
+// libsndfile is asked for the 40-byte extensible form, for WAV as for RF64, and for no PEAK
+// chunk, whose room it keeps as a PAD chunk; the extensible chunk says no more than the 18-byte
+// one, which takes its place once the file is closed. Every other chunk before the samples keeps
+// its order; a JUNK chunk takes the room of the padding and of the longer format chunk, so the
+// samples stay where they are and only the header is rewritten.
 
 constexpr std::uint16_t kIeeeFloat = 3;
 constexpr std::uint16_t kExtensible = 0xFFFE;
@@ -138,7 +144,8 @@ bool givePlainFloatFormat(int descriptor) {
             format[16] = format[17] = 0;  // cbSize: no extension
             appendChunk(chunks, "fmt ", format, sizeof format);
             plain = true;
-        } else if (std::memcmp(chunk, "PEAK", 4) != 0 && std::memcmp(chunk, "JUNK", 4) != 0) {
+        } else if (std::memcmp(chunk, "PEAK", 4) != 0 && std::memcmp(chunk, "JUNK", 4) != 0 &&
+                   std::memcmp(chunk, "PAD ", 4) != 0) {
             appendChunk(chunks, reinterpret_cast<const char *>(chunk), payload, length);
         }
         position += 8 + length + length % 2;
@@ -153,7 +160,9 @@ bool givePlainFloatFormat(int descriptor) {
 int sndfileFormat(OutputFormat format, bool rf64) {
     switch (format) {
     case OutputFormat::Wav:
-        return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+        // The extensible form, whose longer format chunk leaves room for the plain one that
+        // replaces it at the end (see givePlainFloatFormat), so that no PEAK chunk is needed for it.
+        return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
     case OutputFormat::Rf64:
         return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     case OutputFormat::Wave64:
@@ -306,9 +315,12 @@ std::unique_ptr<AudioFile> AudioFile::create(const std::string &target, OutputFo
         return nullptr;
     }
     if (rf64) sf_command(sndfile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // libsndfile would track every channel's peak at every sample for a chunk that the plain
+    // format chunk then replaces; the extensible format chunk gives that chunk its room instead.
+    const bool wave = format == OutputFormat::Wav || format == OutputFormat::Rf64;
+    if (wave) sf_command(sndfile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::unique_ptr<AudioFile>(new AudioFile(sndfile, descriptor, target, destination.path, std::move(temporary),
-                                                    channels, format == OutputFormat::Flac,
-                                                    format == OutputFormat::Wav || format == OutputFormat::Rf64));
+                                                    channels, format == OutputFormat::Flac, wave));
 }
 
 AudioFile::AudioFile(void *sndfile, int descriptor, std::string target, std::string destination,
@@ -336,13 +348,45 @@ void AudioFile::discard() {
 
 namespace {
 
+// Frames are gathered into about this many bytes before they go to libsndfile, which writes
+// each call's samples with a system call of their own: at a host's usual blocks that would be a
+// call for every few kilobytes, costing more than the render itself.
+constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
+
+// Float samples as they are.
+struct KeepFloat {
+    float operator()(float sample) const { return sample; }
+};
+
+// Appends `frames` frames, interleaved, to `out` after its first `pending` frames.
 template <typename Sample, typename Convert>
-void interleave(const float *const *channels, std::size_t width, std::size_t frames, std::vector<Sample> &out,
-                Convert convert) {
-    out.resize(width * frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (std::size_t channel = 0; channel < width; ++channel)
-            out[i * width + channel] = convert(channels[channel][i]);
+void interleave(const float *const *channels, std::size_t width, std::size_t frames, std::size_t pending,
+                std::vector<Sample> &out, Convert convert) {
+    const std::size_t needed = (pending + frames) * width;
+    if (out.size() < needed) out.resize(std::max(needed, kGatheredBytes / sizeof(Sample)));
+    Sample *frame = out.data() + pending * width;
+    // Stereo, nearly every render, without the loop over channels inside each frame, and float
+    // stereo four frames at a time.
+    if (width == 2) {
+        const float *left = channels[0], *right = channels[1];
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Sample, float> && std::is_same_v<Convert, KeepFloat>) {
+            for (; i + 4 <= frames; i += 4, frame += 8) {
+                const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+                _mm_storeu_ps(frame, _mm_unpacklo_ps(l, r));
+                _mm_storeu_ps(frame + 4, _mm_unpackhi_ps(l, r));
+            }
+        }
+#endif
+        for (; i < frames; ++i, frame += 2) {
+            frame[0] = convert(left[i]);
+            frame[1] = convert(right[i]);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i, frame += width) {
+        for (std::size_t channel = 0; channel < width; ++channel) frame[channel] = convert(channels[channel][i]);
     }
 }
 
@@ -352,15 +396,25 @@ bool AudioFile::write(const float *const *channels, std::int32_t frames, std::st
     if (frames <= 0) return true;
     const auto width = static_cast<std::size_t>(channels_);
     const auto count = static_cast<std::size_t>(frames);
-    sf_count_t written = 0;
+    const std::size_t sampleBytes = integer_ ? sizeof(int) : sizeof(float);
+    if (pendingFrames_ > 0 && (pendingFrames_ + count) * width * sampleBytes > kGatheredBytes && !flush(error))
+        return false;
     if (integer_) {
-        interleave(channels, width, count, integers_,
+        interleave(channels, width, count, pendingFrames_, integers_,
                    [this](float sample) { return toPcm24(sample, clippedSamples_); });
-        written = sf_writef_int(handle(sndfile_), integers_.data(), frames);
     } else {
-        interleave(channels, width, count, floats_, [](float sample) { return sample; });
-        written = sf_writef_float(handle(sndfile_), floats_.data(), frames);
+        interleave(channels, width, count, pendingFrames_, floats_, KeepFloat{});
     }
+    pendingFrames_ += count;
+    return true;
+}
+
+bool AudioFile::flush(std::string &error) {
+    if (pendingFrames_ == 0) return true;
+    const auto frames = static_cast<sf_count_t>(pendingFrames_);
+    const sf_count_t written = integer_ ? sf_writef_int(handle(sndfile_), integers_.data(), frames)
+                                        : sf_writef_float(handle(sndfile_), floats_.data(), frames);
+    pendingFrames_ = 0;
     if (written != frames) {
         error = cannotWrite(target_, sf_strerror(handle(sndfile_)));
         return false;
@@ -369,6 +423,10 @@ bool AudioFile::write(const float *const *channels, std::int32_t frames, std::st
 }
 
 bool AudioFile::commit(std::string &error) {
+    if (!flush(error)) {
+        discard();
+        return false;
+    }
     // Closing writes the final header sizes; only a file closed cleanly is complete. It reaches
     // the disk before its name does, so a crash cannot leave an empty file in the old one's place.
     const int closed = sf_close(handle(sndfile_));

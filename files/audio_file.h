@@ -66,6 +66,8 @@ private:
     AudioFile(void *sndfile, int descriptor, std::string target, std::string destination, std::string temporaryPath,
               int channels, bool integer, bool wave);
     void discard();
+    // Hands the frames gathered so far to libsndfile.
+    bool flush(std::string &error);
 
     void *sndfile_;
     int descriptor_;
@@ -78,8 +80,10 @@ private:
     bool wave_;  // WAV or RF64, whose format chunk is made plain at the end
     bool committed_ = false;
     std::int64_t clippedSamples_ = 0;
+    // Interleaved frames not yet handed on, in one of the two (the other stays empty).
     std::vector<float> floats_;
     std::vector<int> integers_;
+    std::size_t pendingFrames_ = 0;
 #endif
 };
 

@@ -23,7 +23,7 @@ void putId(std::vector<unsigned char> &out, const char *id) {
 }  // namespace
 
 std::uint64_t floatWavHeaderSize(int channels) {
-    return 72 + 8 * static_cast<std::uint64_t>(channels);
+    return 96 + 8 * static_cast<std::uint64_t>(channels);
 }
 
 bool floatWavFits(std::int64_t frames, int channels) {

@@ -11,8 +11,9 @@
 
 namespace quorvane::host {
 
-// Bytes before the first sample: 72 and 8 a channel, the room libsndfile's peak chunk
-// had (16 bytes and 8 a channel) staying in the JUNK chunk.
+// Bytes before the first sample: 96 and 8 a channel. The JUNK chunk keeps the room of
+// libsndfile's 40-byte extensible format chunk and of the padding it leaves where a peak chunk
+// would go (16 bytes and 8 a channel).
 std::uint64_t floatWavHeaderSize(int channels);
 
 // Whether a file of this many frames stays within the 4 GiB that a RIFF header counts.

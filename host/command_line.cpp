@@ -139,9 +139,16 @@ std::string usageText() {
            "                     [--max-seconds S] [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE]\n"
            "                     [--plugin-id ID] [--quiet]\n"
            "\n"
-           "Plays a Standard MIDI File through a VST 2, CLAP or VST 3 plug-in (PLUGIN a .clap file or\n"
-           "a .vst3 bundle for the last two) and writes what it renders to an audio file, one channel\n"
-           "per plug-in output. The extension of OUT, in any letter case, chooses the file's format:\n"
+#if defined(_WIN32)
+           "Plays a Standard MIDI File through a VST 2, CLAP or VST 3 plug-in (PLUGIN a .dll, a .clap\n"
+           "file or a .vst3 bundle) and writes what it renders to an audio file, one channel per\n"
+           "plug-in output. The extension of OUT, in any letter case, chooses the file's format:\n"
+#else
+           "Plays a Standard MIDI File through a VST 2, CLAP, VST 3 or LV2 plug-in (PLUGIN a .so, a\n"
+           ".clap file, a .vst3 bundle, an LV2 bundle directory, or an installed LV2 plug-in's URI)\n"
+           "and writes what it renders to an audio file, one channel per plug-in output. The\n"
+           "extension of OUT, in any letter case, chooses the file's format:\n"
+#endif
            "\n"
            "  .wav          32-bit float WAV, or RF64 when the render passes 4 GiB\n"
            "  .rf64         32-bit float RF64\n"
@@ -153,8 +160,9 @@ std::string usageText() {
            "                are not finite numbers are written as silence\n"
            "\n"
            "OUT appears only once it is complete. It may replace a regular file (through a symbolic\n"
-           "link, the file the link names), never a directory, a device, a FIFO or a socket. A render\n"
-           "that takes more than a second shows its progress on stderr when that is a terminal.\n"
+           "link, the file the link names), never a directory, a device, a FIFO or a socket, and never\n"
+           "the MIDI file or the plug-in the render reads, by any name. A render that takes more than a\n"
+           "second shows its progress on stderr when that is a terminal.\n"
            "\n"
            "  --rate HZ        sample rate, " +
            std::to_string(kLowestRenderRate) + " to " + std::to_string(kHighestRenderRate) +
@@ -170,8 +178,15 @@ std::string usageText() {
            "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"
            "                   and writes a picture of it to FILE (PNG); a missing display or\n"
            "                   editor, or a FILE that cannot be written, is refused before rendering\n"
-           "  --plugin-id ID   the plug-in to play from a CLAP module that holds several (default:\n"
-           "                   its first)\n"
+           "  --plugin-id ID   the plug-in to play from a file that holds several (default: its\n"
+           "                   first): a CLAP plug-in's id, a VST 3 class's name"
+#if defined(_WIN32)
+           "\n"
+#else
+           ", or in an LV2\n"
+           "                   bundle a plug-in's URI; an LV2 plug-in given as PLUGIN by its URI\n"
+           "                   needs none\n"
+#endif
            "  --quiet          prints only the summary line, and no progress\n"
            "  --version        prints the version, and exits\n";
 }

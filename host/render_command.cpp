@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 #include "files/audio_file.h"
 #include "files/midi_file.h"
@@ -88,6 +91,67 @@ bool findParameter(HostedInstrument &instrument, const std::string &nameOrIndex,
     return false;
 }
 
+// Whether `path` is a regular file that begins as a Standard MIDI File does. Nothing else is
+// opened: a FIFO would wait for a writer.
+bool beginsAsMidi(const std::string &path) {
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(path, status)) return false;
+    char header[4] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(header, sizeof header) && std::string_view(header, sizeof header) == "MThd";
+}
+
+// The two files the other way round, as a first-time user may give them.
+std::string orderRefusal(const CommandOptions &options) {
+    if (!beginsAsMidi(options.pluginPath) || beginsAsMidi(options.midiPath)) return {};
+    return "the plug-in and the MIDI file are the wrong way round: " + options.pluginPath +
+           " is a MIDI file, so give it second (quorvane-host PLUGIN MIDI OUT)";
+}
+
+// The parameters a --param could name, for a message: their names, or their indices.
+std::string parameterList(HostedInstrument &instrument) {
+    // A plug-in may have thousands; the message stays readable.
+    constexpr std::int32_t kMostListed = 64;
+    const std::int32_t count = instrument.parameterCount();
+    if (count == 0) return "it has no parameters";
+    std::string list = "its parameters are";
+    for (std::int32_t index = 0; index < count && index < kMostListed; ++index) {
+        std::string name = instrument.parameterName(index);
+        if (name.empty()) name = "(no name)";
+        list += (index == 0 ? " " : ", ") + name;
+    }
+    if (count > kMostListed) list += " and " + std::to_string(count - kMostListed) + " more";
+    return list + ", or an index from 0 to " + std::to_string(count - 1);
+}
+
+// A render replaces OUT, so OUT must be none of the files it reads: not the MIDI file and not the
+// plug-in, by any name (the same path, a hard link, a symbolic link). A bundle's files all count.
+std::string inputRefusal(const CommandOptions &options) {
+    namespace fs = std::filesystem;
+    std::error_code status;
+    const auto isOutput = [&options](const fs::path &input) {
+        std::error_code unknown;
+        return fs::equivalent(options.outputPath, input, unknown);
+    };
+    const std::string prefix = "cannot write " + options.outputPath + ": it is ";
+    if (!fs::exists(options.outputPath, status)) return {};
+    if (isOutput(options.midiPath)) return prefix + "the MIDI file " + options.midiPath + ", which the render reads";
+    if (fs::is_directory(options.pluginPath, status)) {
+        // A bundle is a handful of files; one with thousands is searched no further.
+        constexpr int kMostBundleEntries = 10000;
+        int entries = 0;
+        for (fs::recursive_directory_iterator file(options.pluginPath, status), end; !status && file != end;
+             file.increment(status)) {
+            if (++entries > kMostBundleEntries) break;
+            if (file->is_regular_file(status) && isOutput(file->path()))
+                return prefix + file->path().string() + " of the plug-in " + options.pluginPath;
+        }
+    } else if (isOutput(options.pluginPath)) {
+        return prefix + "the plug-in " + options.pluginPath;
+    }
+    return {};
+}
+
 #if defined(_WIN32)
 // Taking the editor's picture needs a display server to read the window back from.
 bool canPictureEditor(HostedInstrument &, const std::string &, std::string &error) {
@@ -111,6 +175,8 @@ bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, s
 #endif
 
 int run(const CommandOptions &options) {
+    if (const std::string refusal = orderRefusal(options); !refusal.empty()) return fail(kUsageError, refusal);
+    if (const std::string refusal = inputRefusal(options); !refusal.empty()) return fail(kRunError, refusal);
     std::string error;
     MidiSequence sequence;
     if (!readMidiFile(options.midiPath, sequence, error)) return fail(kRunError, error);
@@ -127,7 +193,8 @@ int run(const CommandOptions &options) {
     for (const ParameterSetting &setting : options.parameters) {
         std::int32_t index = 0;
         if (!findParameter(*instrument, setting.nameOrIndex, index)) {
-            return fail(kUsageError, "the plug-in has no parameter '" + setting.nameOrIndex + "'");
+            return fail(kUsageError,
+                        "the plug-in has no parameter '" + setting.nameOrIndex + "': " + parameterList(*instrument));
         }
         instrument->setParameter(index, setting.value);
     }

@@ -34,6 +34,9 @@ double renderSeconds(const MidiSequence &sequence, double tailSeconds);
 // the last message, so that every message is sent.
 std::int64_t renderLength(const MidiSequence &sequence, double sampleRate, double tailSeconds);
 
+// Takes `count` samples of one channel into the result's peak and count of non-finite samples.
+void measureSamples(const float *samples, std::int32_t count, RenderResult &result);
+
 // Renders `totalFrames` frames. The instrument must be running (started). Returns false when the
 // sink fails, with its `error`.
 bool renderSequence(HostedInstrument &instrument, const MidiSequence &sequence, std::int64_t totalFrames,

@@ -47,6 +47,12 @@ inline constexpr std::array<PixelRect, 5> kKnobZones{{
     {237, 356, 33, 24},
 }};
 
+// Each bitmap is also drawn at 2x, every size doubled, under its id plus this.
+inline constexpr int kDoubleSizeIdOffset = 1000;
+constexpr int atScale(int id, int scale) {
+    return scale == 2 ? id + kDoubleSizeIdOffset : id;
+}
+
 inline constexpr int kPositionMarkerSize = 5;
 inline constexpr int kTargetMarkerSize = 9;
 

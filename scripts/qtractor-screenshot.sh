@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Plays Quorvane.clap inside Debian's Qtractor the way a new user would, and takes a screenshot:
-# the module copied into ~/.clap and scanned by Qtractor's own scanner, a project with one MIDI
-# track whose instrument is Quorvane, a clip of notes played through it on JACK's transport (its
-# output recorded and its level read), and the plug-in's editor opened from the mixer.
+# Plays Quorvane.clap (or the VST 2 Quorvane.so) inside Debian's Qtractor the way a new user would,
+# and takes a screenshot: the module copied into ~/.clap (~/.vst) and scanned by Qtractor's own
+# scanner, a project with one MIDI track whose instrument is Quorvane, a clip of notes played
+# through it on JACK's transport (its output recorded and its level read), and the plug-in's
+# editor opened from the mixer.
 #
 #   bash scripts/qtractor-screenshot.sh [OUT.png]        (default docs/qtractor.png)
+#   QTRACTOR_FORMAT=vst2 bash scripts/qtractor-screenshot.sh   (default docs/qtractor-vst2.png)
 #
 # A manual tool, not a test. Everything runs in a throw-away home folder on a virtual display
 # with its own JACK server (dummy backend), so it needs no sound card and leaves the user's own
@@ -15,7 +17,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=${1:-docs/qtractor.png}
+format=${QTRACTOR_FORMAT:-clap}
+case $format in
+clap) target=QuorvaneClap file=Quorvane.clap folder=.clap type=CLAP picture=docs/qtractor.png ;;
+vst2) target=Quorvane file=Quorvane.so folder=.vst type=VST picture=docs/qtractor-vst2.png ;;
+*) printf 'qtractor-screenshot: QTRACTOR_FORMAT is clap or vst2, not %s\n' "$format" >&2 && exit 2 ;;
+esac
+out=${1:-$picture}
 case $out in /*) ;; *) out=$root/$out ;; esac
 
 say() { printf 'qtractor-screenshot: %s\n' "$*" >&2; }
@@ -39,8 +47,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target QuorvaneClap
-plugin=$root/build/linux/Quorvane.clap
+cmake --build --preset linux --target "$target"
+plugin=$root/build/linux/$file
 [ -f "$plugin" ] || die "no plug-in at $plugin"
 
 work=$(mktemp -d /tmp/qtractor-screenshot.XXXXXX)
@@ -63,17 +71,18 @@ if [ ! -e /dev/snd/seq ]; then
   preload=$work/libseq_stand_in.so
 fi
 
-# --- A fresh user: own home, the plug-in copied into ~/.clap, Qtractor's scan. ----------------
+# --- A fresh user: own home, the plug-in copied into ~/.clap (~/.vst), Qtractor's scan. ---------
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME/.clap" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME/$folder" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-cp "$plugin" "$HOME/.clap/"
-clap=$HOME/.clap/Quorvane.clap
-unset CLAP_PATH
+cp "$plugin" "$HOME/$folder/"
+installed=$HOME/$folder/$file
+unset CLAP_PATH VST_PATH LXVST_PATH
 
-# View > Options > Plugins > Paths lists ~/.clap by default; "Scan" runs this scanner on each file.
-scan=$(printf 'CLAP:%s\n' "$clap" | /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan)
-[ -n "$scan" ] || die "Qtractor's scanner found no plug-in in $clap"
+# View > Options > Plugins > Paths lists ~/.clap and ~/.vst by default; "Scan" runs this scanner
+# on each file.
+scan=$(printf '%s:%s\n' "$type" "$installed" | /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan)
+[ -n "$scan" ] || die "Qtractor's scanner found no plug-in in $installed"
 say "Qtractor's scan: $scan"
 
 # Qtractor's first-run settings serve as they are: it follows and leads JACK's transport ("Full")
@@ -112,8 +121,8 @@ track1_len=$(wc -w <<<"$track1")
 [ "$track1_len" -lt 256 ] || die "the clip's track is too long for its one-byte length"
 
 # Two bars at 120 beats a minute and 48 kHz: 192000 frames, from the project's start. The
-# plug-in is named by its file name alone, which Qtractor looks for in its CLAP folders (CLAP_PATH,
-# else ~/.clap and the system's): the copy in ~/.clap is the one it loads.
+# plug-in is named by its file name alone, which Qtractor looks for in its folders of that type
+# (~/.clap or ~/.vst and the system's): the copy there is the one it loads.
 cat >"$project/quorvane.qtr" <<EOF
 <!DOCTYPE qtractorSession>
 <session name="quorvane" version="Qtractor 0.9.31">
@@ -164,8 +173,8 @@ cat >"$project/quorvane.qtr" <<EOF
     </clip>
    </clips>
    <plugins>
-    <plugin type="CLAP">
-     <filename>Quorvane.clap</filename>
+    <plugin type="$type">
+     <filename>$file</filename>
      <index>0</index>
      <activated>true</activated>
     </plugin>

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "core/identity.h"
+#include "formats/vst2/editor_scale.h"
 #include "hosting/display_connection.h"
 #include "hosting/editor_window.h"
 #include "hosting/program_messages.h"
@@ -32,6 +33,7 @@
 #include "hosting/vst2/vst2_instrument.h"
 #include "standalone/audio_output.h"
 #include "standalone/block_player.h"
+#include "standalone/desktop_scale.h"
 #include "standalone/options.h"
 #include "standalone/settings.h"
 
@@ -79,7 +81,8 @@ bool restoreSettings(host::PluginInstance &instance, const std::string &path) {
         break;
     }
     std::error_code status;
-    if (std::filesystem::is_directory(path, status)) {
+    // A folder in the settings file's place; a link to one is set aside below like any unusable link.
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, status))) {
         warn("ignoring " + path + " (" + why + "); starting from the defaults");
         return true;  // a save cannot replace a folder: it fails and says so
     }
@@ -188,6 +191,10 @@ int run(const Options &options) {
     if (settings.empty()) warn("no home folder: the settings will not be kept");
     const bool keep = options.reset || restoreSettings(*instance, settings);
 
+    // The plug-in draws at 1x for every VST 2 host; this program asks for the desktop's scale with
+    // a request of our own, before the editor's size is read.
+    const double scale = options.scale != 0 ? options.scale : desktopScale();
+    instance->dispatch(vst2::effVendorSpecific, kVst2EditorScaleRequest, 0, nullptr, static_cast<float>(scale));
     host::Vst2Instrument hosted(*instance);
     auto window = host::EditorWindow::open(hosted, "Quorvane", error);
     if (window == nullptr) return fail(error);

@@ -31,10 +31,16 @@ bool parseOptions(int argc, const char *const *argv, Options &options, std::stri
         }
         std::string_view name;
         std::string_view value;
-        if (!host::takeOptionValue(argument, {"--audio-api", "--device", "--midi-in", "--rate", "--block"}, argc, argv,
-                                   i, name, value, error))
+        if (!host::takeOptionValue(argument, {"--audio-api", "--device", "--midi-in", "--rate", "--block", "--scale"},
+                                   argc, argv, i, name, value, error))
             return false;
-        if (name == "--audio-api") {
+        if (name == "--scale") {
+            if (value != "1" && value != "2") {
+                error = "--scale must be 1 or 2, not " + quoted(value);
+                return false;
+            }
+            options.scale = value == "1" ? 1 : 2;
+        } else if (name == "--audio-api") {
             if (value == "jack") {
                 options.audioApi = AudioApi::Jack;
             } else if (value == "pulse") {
@@ -70,7 +76,7 @@ bool parseOptions(int argc, const char *const *argv, Options &options, std::stri
 
 std::string usageText() {
     return "usage: quorvane [--audio-api jack|pulse|alsa] [--device NAME] [--midi-in NAME]\n"
-           "                [--rate HZ] [--block N] [--no-connect] [--reset] [--list]\n"
+           "                [--rate HZ] [--block N] [--scale 1|2] [--no-connect] [--reset] [--list]\n"
            "\n"
            "Plays Quorvane on its own: its editor in a window, the sound through the sound card.\n"
            "Drag on the pad to play; MIDI notes play it too.\n"
@@ -83,6 +89,8 @@ std::string usageText() {
            "  --midi-in NAME    the MIDI input to play from (default: every one there is)\n"
            "  --rate HZ         sample rate (on JACK it must be the server's)\n"
            "  --block N         frames per block (on JACK it must be the server's)\n"
+           "  --scale 1|2       draws the editor at 1x or 2x (default: as the desktop asks,\n"
+           "                    by GDK_SCALE or the Xft.dpi resource)\n"
            "  --no-connect      on JACK, makes no connections of its own\n"
            "  --reset           starts from the default settings instead of the saved ones\n"
            "  --version         prints the version, and exits\n"

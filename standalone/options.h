@@ -21,6 +21,8 @@ struct Options {
     std::int32_t blockSize = 0;
     bool noConnect = false;
     bool reset = false;
+    // The editor's scale, 1 or 2; 0: the desktop's (standalone/desktop_scale.h).
+    int scale = 0;
 };
 
 inline constexpr int kLowestRate = 8000;

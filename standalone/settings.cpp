@@ -51,6 +51,16 @@ std::filesystem::path throughLinks(const std::string &path) {
     return file;
 }
 
+// A symbolic link whose target is something other than a regular file (a device, a FIFO, a
+// socket, a folder) or cannot be reached (a loop): what it names is never ours to read, rename or
+// replace. A link to nothing is not one of these; saving makes its file.
+bool isUnusableLink(const std::string &path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+    if (stat(path.c_str(), &status) != 0) return errno != ENOENT;
+    return !S_ISREG(status.st_mode);
+}
+
 // Renames without ever replacing what is at `to`. Some file systems refuse the flag; a hard link
 // and an unlink do the same there.
 bool renameWithoutReplacing(const std::string &from, const std::string &to) {
@@ -123,6 +133,12 @@ bool parseSettings(std::string_view text, SettingValues &values) {
 }
 
 LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why) {
+    // Nothing but a regular file is opened: opening a device or a FIFO may itself act on it.
+    struct stat before {};
+    if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        why = "not a regular file";
+        return LoadResult::Unusable;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return LoadResult::Missing;
@@ -157,14 +173,20 @@ LoadResult loadSettings(const std::string &path, SettingValues &values, std::str
 }
 
 bool saveSettings(const std::string &linkOrFile, const SettingValues &values, std::string &error) {
-    const std::filesystem::path file = throughLinks(linkOrFile);
-    const std::string path = file.string();
-    std::error_code status;
-    std::filesystem::create_directories(file.parent_path(), status);
-    if (status) {
-        error = "cannot create " + file.parent_path().string() + ": " + status.message();
+    if (isUnusableLink(linkOrFile)) {
+        error = "cannot write " + linkOrFile + ": a symbolic link to something that is not a regular file";
         return false;
     }
+    // Only the settings folder is made: a link's target is written where it is, or not at all.
+    std::error_code status;
+    const std::filesystem::path folder = std::filesystem::path(linkOrFile).parent_path();
+    std::filesystem::create_directories(folder, status);
+    if (status) {
+        error = "cannot create " + folder.string() + ": " + status.message();
+        return false;
+    }
+    const std::filesystem::path file = throughLinks(linkOrFile);
+    const std::string path = file.string();
     std::string temporary = path + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -184,7 +206,9 @@ bool saveSettings(const std::string &linkOrFile, const SettingValues &values, st
 }
 
 std::string setAsideSettings(const std::string &linkOrFile, std::string &error) {
-    const std::string path = throughLinks(linkOrFile).string();
+    // A link to a regular file sets that file aside beside itself, so the link stays and the next
+    // save makes its file anew; any other link is set aside itself, leaving what it names alone.
+    const std::string path = isUnusableLink(linkOrFile) ? linkOrFile : throughLinks(linkOrFile).string();
     for (int number = 1; number <= 100; ++number) {
         const std::string aside = path + ".ignored" + (number == 1 ? "" : "-" + std::to_string(number));
         if (renameWithoutReplacing(path, aside)) return aside;

@@ -30,7 +30,9 @@ std::string formatSettings(const SettingValues &values);
 bool parseSettings(std::string_view text, SettingValues &values);
 
 // A settings path that is a symbolic link (dotfile managers keep the file elsewhere and link it
-// into place) is read through the link and written through it: the link stays.
+// into place) is read through the link and written through it: the link stays. Only a regular
+// file is read or written: a link to anything else (a device, a FIFO, a socket, a folder) or
+// into a loop is unusable, and what it names is never opened, renamed or replaced.
 
 enum class LoadResult { Loaded, Missing, Unusable };
 // `why` says in a few words what was wrong with an unusable file.
@@ -41,7 +43,9 @@ bool saveSettings(const std::string &path, const SettingValues &values, std::str
 
 // Moves an unusable settings file (one of a later version, say, or edited by hand) out of the way
 // of the next save, to the first name beside it that nothing has: "settings.ignored", then
-// "settings.ignored-2" and so on. Answers the new path; empty, with `error`, when it stays.
+// "settings.ignored-2" and so on. Through a link to a regular file, that file is moved; an
+// unusable link is moved itself, within the settings folder. Answers the new path; empty, with
+// `error`, when it stays.
 std::string setAsideSettings(const std::string &path, std::string &error);
 
 }  // namespace quorvane::standalone

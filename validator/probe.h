@@ -15,6 +15,9 @@ namespace quorvane::host::validator {
 
 struct ValidateOptions {
     std::string pluginPath;
+    // Which plug-in of a file that holds several, as for the render; empty for every one (CLAP)
+    // or the first.
+    std::string pluginId;
     std::uint32_t seed = 1;
     // Slow third-party plug-ins take seconds for the longer checks; a hang takes forever.
     double timeoutSeconds = 30.0;

@@ -94,8 +94,8 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
         } else {
             std::string_view name;
             std::string_view value;
-            if (!takeOptionValue(argument, {"--timeout", "--seed", "--check", "--child", "--channel"}, argc, argv, i,
-                                 name, value, error)) {
+            if (!takeOptionValue(argument, {"--timeout", "--seed", "--check", "--plugin-id", "--child", "--channel"},
+                                 argc, argv, i, name, value, error)) {
                 return false;
             }
             if (name == "--timeout") {
@@ -111,6 +111,12 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
                 }
             } else if (name == "--check") {
                 arguments.checkNames = value;
+            } else if (name == "--plugin-id") {
+                if (value.empty()) {
+                    error = "--plugin-id needs a plug-in's id";
+                    return false;
+                }
+                arguments.options.pluginId = value;
             } else if (name == "--child") {
                 arguments.childCheck = value;
             } else {
@@ -129,6 +135,10 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
     }
     arguments.options.pluginPath = positional.front();
     const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
+    if (!arguments.options.pluginId.empty() && battery.data() == allChecks().data()) {
+        error = "a VST 2 module holds one plug-in and takes no --plugin-id";
+        return false;
+    }
     if (!arguments.checkNames.empty() && !parseChecks(battery, arguments.checkNames, arguments.checks, error))
         return false;
     if (arguments.checks.empty()) {
@@ -208,14 +218,16 @@ Verdict judge(const Check &check, const ChildRun &run) {
 }
 
 std::vector<std::string> childArguments(const Check &check, const ValidateOptions &options) {
-    return {"validate",
-            "--child",
-            check.name,
-            "--seed",
-            std::to_string(options.seed),
-            "--timeout",
-            std::to_string(options.timeoutSeconds),
-            options.pluginPath};
+    std::vector<std::string> arguments{"validate",
+                                       "--child",
+                                       check.name,
+                                       "--seed",
+                                       std::to_string(options.seed),
+                                       "--timeout",
+                                       std::to_string(options.timeoutSeconds)};
+    if (!options.pluginId.empty()) arguments.insert(arguments.end(), {"--plugin-id", options.pluginId});
+    arguments.push_back(options.pluginPath);
+    return arguments;
 }
 
 int runChild(const Arguments &arguments) {
@@ -229,7 +241,8 @@ int runChild(const Arguments &arguments) {
 
 std::string validateUsageText() {
     std::string text =
-        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict] PLUGIN\n"
+        "quorvane-host validate [--check NAME[,NAME]] [--timeout SECONDS] [--seed N] [--strict]\n"
+        "                       [--plugin-id ID] PLUGIN\n"
         "\n"
         "validate puts any VST 2, CLAP or VST 3 plug-in (a .clap file or a .vst3 bundle, each with a\n"
         "battery of its own) through a battery of checks, each in a process of its own,\n"
@@ -237,7 +250,9 @@ std::string validateUsageText() {
         "'N passed, N failed'. A check marked pedantic probes what no host does: its failure is\n"
         "printed as pedantic and counted apart. It exits with 1 when a required check fails, or with\n"
         "--strict when any check fails. --timeout (default 30) limits the plug-in's time in each\n"
-        "check; --seed (default 1) picks the random automation and events. The checks:\n";
+        "check; --seed (default 1) picks the random automation and events; --plugin-id picks the plug-in\n"
+        "of a file that holds several, as for a render (by default every CLAP plug-in of the module,\n"
+        "or the first). The checks:\n";
     for (const Check &check : allChecks()) {
         std::string name = check.name;
         name.resize(16, ' ');

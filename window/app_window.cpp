@@ -1,6 +1,11 @@
 #include "window/app_window.h"
 
 #include <cstdint>
+#if defined(_WIN32)
+#include <algorithm>
+#include <mutex>
+#include <vector>
+#endif
 
 namespace {
 
@@ -61,6 +66,34 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return result;
 }
 
+#if defined(_WIN32)
+// On Windows a window class belongs to the process, not to the module that registered it, and
+// stays registered after the module is unloaded unless the module unregisters it. A host that
+// unloads this module and loads it again (a rescan, or an update under the same file name, at the
+// same address and so the same instance) would then find the class registered already, its
+// procedure pointing into code that is gone. So every class this module registered goes when
+// the module is unloaded (this object's destructor runs then), and the next load registers its
+// own. Elsewhere the classes are the module's own and go with it.
+class Registrations {
+public:
+    void add(HINSTANCE instance) {
+        const std::lock_guard lock(mutex_);
+        if (std::find(instances_.begin(), instances_.end(), instance) == instances_.end())
+            instances_.push_back(instance);
+    }
+    // A window of the class still open (a host that unloads with the editor open) keeps it.
+    ~Registrations() {
+        for (HINSTANCE instance : instances_) UnregisterClassA(kClassName, instance);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<HINSTANCE> instances_;
+};
+
+Registrations registrations;
+#endif
+
 // Registration is tried at every opening. Once the class exists (another object, an earlier
 // opening) it fails and the existing class serves; the brush made for the failed attempt is then
 // ours to release. A class that registers keeps its brush for as long as it exists.
@@ -72,7 +105,13 @@ void registerWindowClass(HINSTANCE instance) {
     description.hInstance = instance;
     description.hbrBackground = CreateSolidBrush(kClassBackground);
     description.lpszClassName = kClassName;
-    if (!RegisterClassExA(&description) && description.hbrBackground) DeleteObject(description.hbrBackground);
+    if (RegisterClassExA(&description)) {
+#if defined(_WIN32)
+        registrations.add(instance);
+#endif
+    } else if (description.hbrBackground) {
+        DeleteObject(description.hbrBackground);
+    }
 }
 
 }  // namespace
@@ -152,6 +191,20 @@ void AppWindow::CloseWindow() {
     bufferDC = nullptr;
     bufferBitmap = nullptr;
     savedBitmap = nullptr;
+}
+
+void AppWindow::ResizeWindow(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+    if (!hWnd) return;
+    MoveWindow(hWnd, 0, 0, width, height, FALSE);
+    HDC windowDC = GetDC(hWnd);
+    HBITMAP resized = CreateCompatibleBitmap(windowDC, width, height);
+    ReleaseDC(hWnd, windowDC);
+    if (!resized) return;
+    SelectObject(bufferDC, resized);
+    DeleteObject(bufferBitmap);
+    bufferBitmap = resized;
 }
 
 void AppWindow::WinPaint() {

@@ -54,6 +54,9 @@ public:
     void OpenWindow(HWND parent);
     // Releases the buffer and destroys the window; nothing while closed.
     void CloseWindow();
+    // Gives the open window and its buffer a new size, keeping the window where it is; the new
+    // buffer holds nothing yet, for the owner to paint. A closed object only stores the size.
+    void ResizeWindow(int width, int height);
 
     HINSTANCE hInstance;       // borrowed: the module of the background and of the window class
     HWND hWnd;                 // null while closed

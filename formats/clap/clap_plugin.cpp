@@ -306,8 +306,9 @@ void ClapPlugin::applyParamValue(const clap::EventHeader &event) {
 }
 
 void ClapPlugin::sendEdits(const clap::OutputEvents *out) {
-    if (out == nullptr || out->tryPush == nullptr) return;
-    while (const Edit *edit = edits_.front()) {
+    EditQueue *const edits = edits_.load(std::memory_order_acquire);
+    if (out == nullptr || out->tryPush == nullptr || edits == nullptr) return;
+    while (const Edit *edit = edits->front()) {
         bool sent = false;
         if (edit->kind == Edit::Kind::Value) {
             clap::ParamValueEvent event{};
@@ -329,14 +330,14 @@ void ClapPlugin::sendEdits(const clap::OutputEvents *out) {
         }
         // A full host queue takes the rest at the next block or flush.
         if (!sent) return;
-        edits_.pop();
+        edits->pop();
     }
 }
 
 // ---- The editor's knob drags (user-interface thread) -------------------------------------------
 
 void ClapPlugin::queueEdit(const Edit &edit) {
-    edits_.push(edit);
+    if (EditQueue *const edits = edits_.load(std::memory_order_relaxed)) edits->push(edit);
     // While the host processes, the next block takes the drag; otherwise it is asked to flush.
     if (!processing_.load(std::memory_order_relaxed) && hostParams_ != nullptr && hostParams_->requestFlush != nullptr)
         hostParams_->requestFlush(host_);
@@ -406,8 +407,9 @@ bool CLAP_CALL ClapPlugin::setRenderMode(const clap::Plugin *, std::int32_t mode
 }
 
 // ---- The editor (main thread) ------------------------------------------------------------------
-// Embedded only, in the platform's one window system, at the skin's fixed size. It opens in the
-// window that set_parent names, and is idled by a timer of the host's.
+// Embedded only, in the platform's one window system, at the skin's fixed size at 1x or 2x, as
+// set_scale asks. It opens in the window that set_parent names, fills it where the host makes it
+// larger, and is idled by a timer of the host's.
 
 bool CLAP_CALL ClapPlugin::guiIsApiSupported(const clap::Plugin *, const char *api, bool isFloating) {
     return !isFloating && equal(api, kWindowApi);
@@ -423,8 +425,14 @@ bool CLAP_CALL ClapPlugin::guiPreferredApi(const clap::Plugin *, const char **ap
 bool CLAP_CALL ClapPlugin::guiCreate(const clap::Plugin *plugin, const char *api, bool isFloating) {
     ClapPlugin *self = ClapPlugin::self(plugin);
     if (isFloating || !equal(api, kWindowApi) || self->editor_ != nullptr || !self->onHostMainThread()) return false;
+    if (self->editQueue_ == nullptr) {
+        self->editQueue_.reset(new (std::nothrow) EditQueue);
+        if (self->editQueue_ == nullptr) return false;
+        self->edits_.store(self->editQueue_.get(), std::memory_order_release);
+    }
     self->editor_.reset(new (std::nothrow) SynthEditor(self->connection_));
     if (self->editor_ == nullptr) return false;
+    self->editor_->fillHostWindow(true);
     if (self->hostTimers_ != nullptr && self->hostTimers_->registerTimer != nullptr)
         self->timerRegistered_ = self->hostTimers_->registerTimer(self->host_, kIdlePeriodMs, &self->timerId_);
     return true;
@@ -440,15 +448,20 @@ void CLAP_CALL ClapPlugin::guiDestroy(const clap::Plugin *plugin) {
     self->editor_.reset();
 }
 
-// The skin is a bitmap of fixed pixels.
-bool CLAP_CALL ClapPlugin::guiSetScale(const clap::Plugin *, double) {
-    return false;
+// The artwork is drawn at 1x and 2x: the nearer of the two is taken (1.25 gives 1x, 1.5 and
+// beyond 2x); a scale that is no number, or not above 0, is refused.
+bool CLAP_CALL ClapPlugin::guiSetScale(const clap::Plugin *plugin, double scale) {
+    ClapPlugin *self = ClapPlugin::self(plugin);
+    if (self->editor_ == nullptr || !(scale > 0.0) || !self->onHostMainThread()) return false;
+    self->editor_->setScale(scale);
+    return true;
 }
 
 bool CLAP_CALL ClapPlugin::guiGetSize(const clap::Plugin *plugin, std::uint32_t *width, std::uint32_t *height) {
-    if (self(plugin)->editor_ == nullptr || width == nullptr || height == nullptr) return false;
-    *width = SynthEditor::kWidth;
-    *height = SynthEditor::kHeight;
+    const SynthEditor *editor = self(plugin)->editor_.get();
+    if (editor == nullptr || width == nullptr || height == nullptr) return false;
+    *width = static_cast<std::uint32_t>(editor->scaledWidth());
+    *height = static_cast<std::uint32_t>(editor->scaledHeight());
     return true;
 }
 
@@ -458,10 +471,11 @@ bool CLAP_CALL ClapPlugin::guiCanResize(const clap::Plugin *) {
 
 // Hosts ask for hints even of an editor that cannot resize, and some complain without them: the
 // answer says it keeps its one size.
-bool CLAP_CALL ClapPlugin::guiResizeHints(const clap::Plugin *, clap::GuiResizeHints *hints) {
+bool CLAP_CALL ClapPlugin::guiResizeHints(const clap::Plugin *plugin, clap::GuiResizeHints *hints) {
     if (hints == nullptr) return false;
-    *hints = clap::GuiResizeHints{false, false, false, static_cast<std::uint32_t>(SynthEditor::kWidth),
-                                  static_cast<std::uint32_t>(SynthEditor::kHeight)};
+    std::uint32_t width = SynthEditor::kWidth, height = SynthEditor::kHeight;
+    guiGetSize(plugin, &width, &height);
+    *hints = clap::GuiResizeHints{false, false, false, width, height};
     return true;
 }
 
@@ -471,8 +485,8 @@ bool CLAP_CALL ClapPlugin::guiAdjustSize(const clap::Plugin *plugin, std::uint32
 }
 
 bool CLAP_CALL ClapPlugin::guiSetSize(const clap::Plugin *plugin, std::uint32_t width, std::uint32_t height) {
-    return self(plugin)->editor_ != nullptr && width == static_cast<std::uint32_t>(SynthEditor::kWidth) &&
-           height == static_cast<std::uint32_t>(SynthEditor::kHeight);
+    std::uint32_t ownWidth = 0, ownHeight = 0;
+    return guiGetSize(plugin, &ownWidth, &ownHeight) && width == ownWidth && height == ownHeight;
 }
 
 bool CLAP_CALL ClapPlugin::guiSetParent(const clap::Plugin *plugin, const clap::Window *window) {

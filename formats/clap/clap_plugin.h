@@ -111,7 +111,11 @@ private:
 
     Instrument instrument_;
     InstrumentEditorConnection connection_{instrument_, *this};
-    EditQueue edits_;
+    // Made when the editor is first created, as only its knob drags fill it, and kept until the
+    // plug-in is destroyed, since the audio thread may be reading it; an instance whose editor
+    // never opens does without its slots. Published with release, read with acquire.
+    std::unique_ptr<EditQueue> editQueue_;
+    std::atomic<EditQueue *> edits_{nullptr};
     std::atomic<bool> processing_{false};
 
     // Main thread: the editor from gui create to destroy, and the timer that idles it.

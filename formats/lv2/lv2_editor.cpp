@@ -3,6 +3,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 
 // Xlib after the atom forge: it defines Bool, a name the forge uses.
 #include <X11/Xlib.h>
@@ -41,6 +42,22 @@ bool hasFeature(const LV2_Feature *const *features, const char *uri) {
     return false;
 }
 
+// The scale a host on a dense screen asks for through the options feature (ui:scaleFactor, a
+// float); 1 where it says nothing, or says it in another type.
+float scaleFactor(const LV2_Feature *const *features, const LV2_URID_Map &map) {
+    const auto *options = static_cast<const LV2_Options_Option *>(findFeature(features, LV2_OPTIONS__options));
+    if (options == nullptr) return 1.0f;
+    const LV2_URID key = mapUri(map, LV2_UI__scaleFactor), type = mapUri(map, LV2_ATOM__Float);
+    for (const LV2_Options_Option *option = options; option->key != 0 || option->value != nullptr; ++option) {
+        if (option->key == key && option->type == type && option->size == sizeof(float) && option->value != nullptr) {
+            float value = 1.0f;
+            std::memcpy(&value, option->value, sizeof value);
+            return value;
+        }
+    }
+    return 1.0f;
+}
+
 }  // namespace
 
 Lv2Editor::Lv2Editor(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map &map,
@@ -66,6 +83,8 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
     if (self == nullptr) return nullptr;
     self->editor_.reset(new (std::nothrow) SynthEditor(*self));
     if (self->editor_ == nullptr) return nullptr;
+    self->editor_->fillHostWindow(true);
+    self->editor_->setScale(scaleFactor(features, *map));
 
     if (hasFeature(features, LV2_UI__parent)) {
         void *parent = const_cast<void *>(findFeature(features, LV2_UI__parent));
@@ -75,12 +94,12 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
         }
         if (const auto *resize = static_cast<const LV2UI_Resize *>(findFeature(features, LV2_UI__resize))) {
             if (resize->ui_resize != nullptr)
-                resize->ui_resize(resize->handle, SynthEditor::kWidth, SynthEditor::kHeight);
+                resize->ui_resize(resize->handle, self->editor_->scaledWidth(), self->editor_->scaledHeight());
         }
     } else {
         // Shown later in a window of its own: the display must be there now, or never.
-        self->display_ = XOpenDisplay(nullptr);
-        if (self->display_ == nullptr) return nullptr;
+        self->connection_ = win32::OwnConnection::open();
+        if (self->connection_ == nullptr) return nullptr;
         if (widget != nullptr) *widget = nullptr;
     }
     return self.release();
@@ -89,7 +108,7 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
 Lv2Editor::~Lv2Editor() {
     hide();
     editor_.reset();
-    if (display_ != nullptr) XCloseDisplay(display_);
+    connection_.reset();
 }
 
 void Lv2Editor::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void *buffer) {
@@ -166,10 +185,12 @@ void Lv2Editor::sendPad() {
 }
 
 int Lv2Editor::idle() {
-    if (display_ != nullptr && ownWindow_ != 0) {
-        while (XPending(display_) > 0) {
+    if (connection_ != nullptr && ownWindow_ != 0) {
+        const win32::CallsOnOurConnections calls;
+        Display *display = connection_->display();
+        while (!connection_->lost() && XPending(display) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
+            XNextEvent(display, &event);
             if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteWindow_) {
                 closedByUser_ = true;
             }
@@ -185,27 +206,31 @@ int Lv2Editor::idle() {
 }
 
 int Lv2Editor::show() {
-    if (display_ == nullptr) return 0;  // embedded: the host shows its own window
+    if (connection_ == nullptr) return 0;  // embedded: the host shows its own window
     if (ownWindow_ != 0) return 0;
+    if (connection_->lost()) return 1;
+    const win32::CallsOnOurConnections calls;
+    Display *display = connection_->display();
     closedByUser_ = false;
-    const int screen = DefaultScreen(display_);
-    ownWindow_ =
-        XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, SynthEditor::kWidth, SynthEditor::kHeight, 0,
-                            BlackPixel(display_, screen), BlackPixel(display_, screen));
-    XStoreName(display_, ownWindow_, "Quorvane");
+    const int screen = DefaultScreen(display);
+    const auto width = static_cast<unsigned>(editor_->scaledWidth()),
+               height = static_cast<unsigned>(editor_->scaledHeight());
+    ownWindow_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
+                                     BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, ownWindow_, "Quorvane");
     XSizeHints *hints = XAllocSizeHints();
     if (hints != nullptr) {
         hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = SynthEditor::kWidth;
-        hints->min_height = hints->max_height = SynthEditor::kHeight;
-        XSetWMNormalHints(display_, ownWindow_, hints);
+        hints->min_width = hints->max_width = editor_->scaledWidth();
+        hints->min_height = hints->max_height = editor_->scaledHeight();
+        XSetWMNormalHints(display, ownWindow_, hints);
         XFree(hints);
     }
-    Atom deleteWindow = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display_, ownWindow_, &deleteWindow, 1);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, ownWindow_, &deleteWindow, 1);
     deleteWindow_ = deleteWindow;
-    XMapWindow(display_, ownWindow_);
-    XSync(display_, False);
+    XMapWindow(display, ownWindow_);
+    XSync(display, False);
     if (!editor_->open(reinterpret_cast<void *>(ownWindow_))) {
         hide();
         return 1;
@@ -214,10 +239,13 @@ int Lv2Editor::show() {
 }
 
 int Lv2Editor::hide() {
-    if (display_ == nullptr || ownWindow_ == 0) return 0;
+    if (connection_ == nullptr || ownWindow_ == 0) return 0;
     editor_->close();
-    XDestroyWindow(display_, ownWindow_);
-    XSync(display_, False);
+    if (!connection_->lost()) {
+        const win32::CallsOnOurConnections calls;
+        XDestroyWindow(connection_->display(), ownWindow_);
+        XSync(connection_->display(), False);
+    }
     ownWindow_ = 0;
     return 0;
 }

@@ -21,8 +21,7 @@
 
 #include "core/editor_connection.h"
 #include "editor/synth_editor.h"
-
-struct _XDisplay;
+#include "window/native/screen_window.h"
 
 namespace quorvane::lv2 {
 
@@ -73,8 +72,9 @@ private:
     LV2_URID padLoudnessKey_;
     std::unique_ptr<SynthEditor> editor_;
 
-    // The editor's own top-level window, for hosts that show it rather than embed it.
-    struct _XDisplay *display_ = nullptr;
+    // The editor's own top-level window, for hosts that show it rather than embed it, on a
+    // connection that keeps the host's X handlers and SIGPIPE as the editor's own window does.
+    std::unique_ptr<win32::OwnConnection> connection_;
     unsigned long ownWindow_ = 0;
     unsigned long deleteWindow_ = 0;
     bool closedByUser_ = false;

@@ -65,16 +65,21 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
                               std::uint32_t, const LV2_Feature *const *) {
     Lv2Plugin &plugin = *self(handle);
     const Urids &urids = plugin.urids();
-    auto read = [&](LV2_URID key) -> const float * {
+    // The host's store may keep values packed, at any address: each is copied out, never loaded
+    // in place.
+    auto read = [&](LV2_URID key, float &into) -> const float * {
         std::size_t size = 0;
         std::uint32_t type = 0;
         std::uint32_t flags = 0;
         const void *value = retrieve(state, key, &size, &type, &flags);
-        return value != nullptr && type == urids.atomFloat && size == sizeof(float) ? static_cast<const float *>(value)
-                                                                                    : nullptr;
+        if (value == nullptr || type != urids.atomFloat || size != sizeof(float)) return nullptr;
+        std::memcpy(&into, value, sizeof into);
+        return &into;
     };
     // A value missing or of another type leaves that target as it is.
-    plugin.restoreTargets(read(urids.statePitchTarget), read(urids.stateLoudnessTarget));
+    float pitch = 0.0f;
+    float loudness = 0.0f;
+    plugin.restoreTargets(read(urids.statePitchTarget, pitch), read(urids.stateLoudnessTarget, loudness));
     return LV2_STATE_SUCCESS;
 }
 
@@ -114,6 +119,7 @@ const LV2_Descriptor kDescriptor{kPluginUri.data(), instantiate, connectPort,  a
 }  // namespace
 }  // namespace quorvane::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(std::uint32_t index) {
+// (LV2_SYMBOL_EXPORT gives it C linkage.)
+LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(std::uint32_t index) {
     return index == 0 ? &quorvane::lv2::kDescriptor : nullptr;
 }

@@ -21,6 +21,33 @@ bool sameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// Calls `visit` with each element of a run of `size` bytes at `start` in which every element is a
+// fixed header ending in an atom (an event, an object's property) followed by that atom's body,
+// padded to 8 bytes. The atom sizes are the sender's word only: the walk stays within `size`,
+// computing in 64 bits so that no stated size can wrap a step, and ends at the first element
+// that does not fit whole, since where the next one begins is then unknown. The padding of the
+// last element may be cut.
+template <class Header, LV2_Atom Header::*kAtom, class Visit>
+void forEachWhole(const void *start, std::uint64_t size, Visit visit) {
+    const auto *bytes = static_cast<const std::uint8_t *>(start);
+    std::uint64_t at = 0;
+    while (at <= size && size - at >= sizeof(Header)) {
+        const auto &element = *reinterpret_cast<const Header *>(bytes + at);
+        const std::uint64_t body = (element.*kAtom).size;
+        if (body > size - at - sizeof(Header)) return;
+        visit(element);
+        at += sizeof(Header) + ((body + 7u) & ~std::uint64_t{7});
+    }
+}
+
+// The body of a float or bool atom already known to hold at least four bytes.
+template <class T>
+T bodyOf(const LV2_Atom &atom) {
+    T value;
+    std::memcpy(&value, &atom + 1, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 Urids::Urids(const LV2_URID_Map &map)
@@ -76,18 +103,19 @@ void Lv2Plugin::applyControlChanges() {
     }
 }
 
-void Lv2Plugin::applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t size) {
+void Lv2Plugin::applyPadMessage(const LV2_Atom_Object &object) {
     const LV2_Atom *held = nullptr;
     const LV2_Atom *pitch = nullptr;
     const LV2_Atom *loudness = nullptr;
-    LV2_ATOM_OBJECT_BODY_FOREACH(&body, size, property) {
-        if (property->key == urids_.padHeld) held = &property->value;
-        if (property->key == urids_.padPitch) pitch = &property->value;
-        if (property->key == urids_.padLoudness) loudness = &property->value;
-    }
+    forEachWhole<LV2_Atom_Property_Body, &LV2_Atom_Property_Body::value>(
+        &object.body + 1, object.atom.size - sizeof(LV2_Atom_Object_Body), [&](const LV2_Atom_Property_Body &property) {
+            if (property.key == urids_.padHeld) held = &property.value;
+            if (property.key == urids_.padPitch) pitch = &property.value;
+            if (property.key == urids_.padLoudness) loudness = &property.value;
+        });
     auto floatOf = [&](const LV2_Atom *atom, float &value) {
         if (atom == nullptr || atom->type != urids_.atomFloat || atom->size < sizeof(float)) return false;
-        value = reinterpret_cast<const LV2_Atom_Float *>(atom)->body;
+        value = bodyOf<float>(*atom);
         return true;
     };
     // The pad writes values strictly inside 0 to 1; anything else a foreign sender puts here is
@@ -96,7 +124,7 @@ void Lv2Plugin::applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t 
     if (floatOf(loudness, value)) instrument_.setParameter(kAmpTarg, value);
     if (floatOf(pitch, value)) instrument_.setParameter(kFrqTarg, value);
     if (held != nullptr && held->type == urids_.atomBool && held->size >= sizeof(std::int32_t)) {
-        instrument_.editorState().setPadHeld(reinterpret_cast<const LV2_Atom_Bool *>(held)->body != 0);
+        instrument_.editorState().setPadHeld(bodyOf<std::int32_t>(*held) != 0);
     }
 }
 
@@ -109,6 +137,24 @@ void Lv2Plugin::publishOutputs() {
     }
 }
 
+void Lv2Plugin::applyEvent(const LV2_Atom_Event &event, std::int32_t frames) {
+    const LV2_Atom &body = event.body;
+    const bool midi = body.type == urids_.midiEvent && body.size > 0;
+    const auto &object = reinterpret_cast<const LV2_Atom_Object &>(body);
+    const bool pad = (body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
+                     body.size >= sizeof(LV2_Atom_Object_Body) && object.body.otype == urids_.padMessage;
+    if (!midi && !pad) return;
+    // The instrument's frame rules: past the block's end means its last frame, before what is
+    // rendered means now.
+    const std::int64_t time = event.time.frames;
+    instrument_.renderUntil(time <= 0 ? 0 : (time >= frames ? frames : static_cast<std::int32_t>(time)));
+    if (midi) {
+        instrument_.playMidi(static_cast<const unsigned char *>(LV2_ATOM_BODY_CONST(&body)), body.size);
+    } else {
+        applyPadMessage(object);
+    }
+}
+
 // Every event acts on its frame, in the sequence's order: the block is rendered up to it, then
 // MIDI plays and a pad message moves the targets and the hold, as between two samples.
 void Lv2Plugin::run(std::uint32_t sampleFrames) {
@@ -118,23 +164,9 @@ void Lv2Plugin::run(std::uint32_t sampleFrames) {
     const auto frames = left_ != nullptr && right_ != nullptr ? static_cast<std::int32_t>(sampleFrames) : 0;
     instrument_.beginBlock(left_, right_, frames < 0 ? 0 : frames, OutputMode::Replace);
     if (events_ != nullptr && events_->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
-        LV2_ATOM_SEQUENCE_FOREACH(events_, event) {
-            const LV2_Atom &body = event->body;
-            const bool midi = body.type == urids_.midiEvent && body.size > 0;
-            const bool object = (body.type == urids_.atomObject || body.type == urids_.atomBlank) &&
-                                body.size >= sizeof(LV2_Atom_Object_Body) &&
-                                reinterpret_cast<const LV2_Atom_Object *>(&body)->body.otype == urids_.padMessage;
-            if (!midi && !object) continue;
-            // The instrument's frame rules: past the block's end means its last frame, before
-            // what is rendered means now.
-            const std::int64_t time = event->time.frames;
-            instrument_.renderUntil(time <= 0 ? 0 : (time >= frames ? frames : static_cast<std::int32_t>(time)));
-            if (midi) {
-                instrument_.playMidi(static_cast<const unsigned char *>(LV2_ATOM_BODY_CONST(&body)), body.size);
-            } else {
-                applyPadMessage(reinterpret_cast<const LV2_Atom_Object *>(&body)->body, body.size);
-            }
-        }
+        forEachWhole<LV2_Atom_Event, &LV2_Atom_Event::body>(
+            &events_->body + 1, events_->atom.size - sizeof(LV2_Atom_Sequence_Body),
+            [&](const LV2_Atom_Event &event) { applyEvent(event, frames); });
     }
     instrument_.endBlock();
     publishOutputs();

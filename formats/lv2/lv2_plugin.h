@@ -57,7 +57,9 @@ public:
 
 private:
     void applyControlChanges();
-    void applyPadMessage(const LV2_Atom_Object_Body &body, std::uint32_t size);
+    // One event of the events port, whole within the sequence; a pad message whole within it.
+    void applyEvent(const LV2_Atom_Event &event, std::int32_t frames);
+    void applyPadMessage(const LV2_Atom_Object &object);
     void publishOutputs();
 
     Urids urids_;

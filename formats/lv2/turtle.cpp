@@ -125,7 +125,8 @@ std::string editorTurtle() {
     out << kPrefixes;
     out << uri(kEditorUri) << "\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature urid:map, ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:parent, ui:resize, ui:noUserResize, ui:touch ;\n"
+        << "    lv2:optionalFeature ui:parent, ui:resize, ui:noUserResize, ui:touch, opts:options ;\n"
+        << "    opts:supportedOption ui:scaleFactor ;\n"
         << "    lv2:extensionData ui:idleInterface, ui:showInterface";
     for (const OutputControl &control : kOutputControls) {
         out << " ;\n    ui:portNotification [\n        ui:plugin " << uri(kPluginUri) << " ;\n        lv2:symbol "

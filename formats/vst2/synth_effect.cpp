@@ -7,6 +7,7 @@
 #include "core/parameter_table.h"
 #include "core/parameter_text.h"
 #include "formats/vst2/editor_adapter.h"
+#include "formats/vst2/editor_scale.h"
 #include "formats/vst2/midi_events.h"
 
 namespace quorvane {
@@ -25,13 +26,21 @@ SynthEffect::SynthEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMa
     isSynth(true);
     wantEvents(1);
     // Without memory for the editor the instrument still plays, and the host sees no editor flag.
-    setEditor(new (std::nothrow) EditorAdapter(editorConnection_));
+    editorAdapter_ = new (std::nothrow) EditorAdapter(editorConnection_);
+    setEditor(editorAdapter_);
+}
+
+intptr SynthEffect::dispatcher(std::int32_t opcode, std::int32_t index, intptr value, void *ptr, float opt) {
+    if (opcode == vst2::effVendorSpecific && index == kVst2EditorScaleRequest)
+        return editorAdapter_ != nullptr ? editorAdapter_->setScale(opt) : 0;
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 // The editor goes first, while the instrument and the connection it was given still exist; the
 // base class, which would delete it after them, then finds none.
 SynthEffect::~SynthEffect() {
     AEffEditor *ownEditor = editor;
+    editorAdapter_ = nullptr;
     setEditor(nullptr);
     delete ownEditor;
 }

@@ -19,6 +19,8 @@
 
 namespace quorvane {
 
+class EditorAdapter;
+
 class SynthEffect : public AudioEffectX, private ParameterReporter {
 public:
     explicit SynthEffect(audioMasterCallback audioMaster);
@@ -52,6 +54,10 @@ public:
 
     Instrument &instrument() { return instrument_; }
 
+    // Every request the base classes answer, and the standalone program's request for the editor
+    // at 2x (formats/vst2/editor_scale.h), which no host sends.
+    intptr dispatcher(std::int32_t opcode, std::int32_t index, intptr value, void *ptr, float opt) override;
+
 private:
     // User-interface thread: the editor's knob drags.
     void beginEdit(ParameterIndex) override {}
@@ -62,6 +68,7 @@ private:
 
     Instrument instrument_;
     InstrumentEditorConnection editorConnection_{instrument_, *this};
+    EditorAdapter *editorAdapter_ = nullptr;  // the base class's editor, ours
 };
 
 }  // namespace quorvane

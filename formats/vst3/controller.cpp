@@ -1,5 +1,7 @@
 #include "formats/vst3/controller.h"
 
+#include <bit>
+#include <cstdint>
 #include <new>
 #include <string_view>
 
@@ -31,7 +33,10 @@ Controller::~Controller() {
     if (handler_ != nullptr) handler_->release();
 }
 
+// A knob drag still in progress is ended first, so the host sees every gesture it was told of end.
 vst3::tresult Controller::terminate() {
+    for (const ParameterInfo &parameter : kParameters)
+        if (editing_[parameter.index]) endEdit(parameter.index);
     setComponentHandler(nullptr);
     instrument_.reset();
     peer_ = nullptr;
@@ -41,8 +46,10 @@ vst3::tresult Controller::terminate() {
 vst3::tresult Controller::setComponentState(vst3::IBStream *state) {
     StateValues values{};
     if (!readState(state, values)) return vst3::kResultFalse;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values_[i] = toNormalized(static_cast<ParameterIndex>(i), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto index = static_cast<ParameterIndex>(i);
+        keep(index, toNormalized(index, values[i]));
+    }
     return vst3::kResultOk;
 }
 
@@ -95,16 +102,32 @@ vst3::ParamValue Controller::plainParamToNormalized(vst3::ParamID id, vst3::Para
     return isParameterId(id) ? toNormalized(static_cast<ParameterIndex>(id), plain) : 0.0;
 }
 
+void Controller::follow(ParameterIndex index) {
+    if (instrument_ == nullptr) return;
+    const float now = instrument_->parameter(index);
+    if (std::bit_cast<std::uint32_t>(now) == std::bit_cast<std::uint32_t>(seen_[index])) return;
+    seen_[index] = now;
+    values_[index] = toNormalized(index, now);
+}
+
+void Controller::keep(ParameterIndex index, double normalized) {
+    values_[index] = normalized;
+    if (instrument_ != nullptr) seen_[index] = instrument_->parameter(index);
+}
+
 vst3::ParamValue Controller::getParamNormalized(vst3::ParamID id) {
     if (!isParameterId(id)) return 0.0;
     const auto index = static_cast<ParameterIndex>(id);
-    return instrument_ != nullptr ? toNormalized(index, instrument_->parameter(index)) : values_[index];
+    follow(index);
+    return values_[index];
 }
 
+// The value as the instrument would hold it, so that the processor's taking it later changes
+// nothing the host sees.
 vst3::tresult Controller::setParamNormalized(vst3::ParamID id, vst3::ParamValue value) {
     if (!isParameterId(id)) return vst3::kInvalidArgument;
     const auto index = static_cast<ParameterIndex>(id);
-    values_[index] = toNormalized(index, toPlain(index, value));
+    keep(index, toNormalized(index, toPlain(index, value)));
     return vst3::kResultOk;
 }
 
@@ -144,20 +167,30 @@ vst3::tresult Controller::disconnect(vst3::IConnectionPoint *other) {
 vst3::tresult Controller::notify(vst3::IMessage *message) {
     InstrumentLink *link = InstrumentLink::from(message);
     if (link == nullptr || link->instrument() == nullptr) return vst3::kResultFalse;
+    if (link->instrument() == instrument_) return vst3::kResultOk;
+    // A new link: the controller starts from what the instrument holds now.
     instrument_ = link->instrument();
+    for (const ParameterInfo &parameter : kParameters) {
+        seen_[parameter.index] = instrument_->parameter(parameter.index);
+        values_[parameter.index] = toNormalized(parameter.index, seen_[parameter.index]);
+    }
     return vst3::kResultOk;
 }
 
 void Controller::beginEdit(ParameterIndex index) {
-    if (handler_ != nullptr) handler_->beginEdit(static_cast<vst3::ParamID>(index));
+    if (handler_ == nullptr || editing_[index]) return;
+    editing_[index] = true;
+    handler_->beginEdit(static_cast<vst3::ParamID>(index));
 }
 
 void Controller::reportChange(ParameterIndex index, float value) {
-    values_[index] = toNormalized(index, value);
+    keep(index, toNormalized(index, value));
     if (handler_ != nullptr) handler_->performEdit(static_cast<vst3::ParamID>(index), values_[index]);
 }
 
 void Controller::endEdit(ParameterIndex index) {
+    if (!editing_[index]) return;
+    editing_[index] = false;
     if (handler_ != nullptr) handler_->endEdit(static_cast<vst3::ParamID>(index));
 }
 

@@ -1,9 +1,11 @@
 // The edit controller: the seven parameters as the host lists them, their texts both ways, the
 // processor's state as the host hands it over, and the editor view.
 //
-// Once the host connects it to its processor, the controller reads the instrument's values
-// directly (notes and the pad move the two targets without telling the host) and its view plays
-// the instrument; before that it keeps the values the host set.
+// It keeps its own values, as the host sets them or hands over the processor's state, and answers
+// with them at once, whether or not the processor ever processes them. Once the host connects it
+// to its processor, its view plays the processor's instrument, and the controller takes every
+// change the instrument shows after the controller's last look: those are the processor's own
+// (notes, the pad, the loudness decay, automation the host sent the processor alone).
 //
 // Threads: the host's main (user-interface) thread.
 #pragma once
@@ -61,8 +63,15 @@ private:
     friend class ComObject<Controller, vst3::IEditController, vst3::IConnectionPoint>;
     ~Controller();
 
-    std::array<double, kNumParameters> values_{};  // normalized, while no instrument is linked
+    // Takes what the linked instrument changed since the last look at `index`.
+    void follow(ParameterIndex index);
+    // Sets the controller's own value; only later changes of the instrument replace it.
+    void keep(ParameterIndex index, double normalized);
+
+    std::array<double, kNumParameters> values_{};  // normalized
     std::shared_ptr<Instrument> instrument_;
+    std::array<float, kNumParameters> seen_{};    // the instrument's values at the last look
+    std::array<bool, kNumParameters> editing_{};  // a gesture begun and not yet ended
     vst3::IComponentHandler *handler_ = nullptr;
     vst3::IConnectionPoint *peer_ = nullptr;
 };

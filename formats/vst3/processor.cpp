@@ -41,11 +41,78 @@ bool midiOfEvent(const vst3::Event &event, unsigned char (&bytes)[3]) {
     return false;
 }
 
-// One parameter point of a block, in block order.
+// One parameter point of a block.
 struct Change {
     vst3::int32 offset;
     ParameterIndex index;
     float value;
+};
+
+// The block's parameter points in time order, merged from the host's queues as they fall due, so
+// a block may hold any number of them (VST 3 sets no limit) and nothing is gathered or sorted
+// first. Each queue holds its points in time order, as VST 3 asks; one out of order acts when its
+// queue reaches it, at the present frame. Points of one offset act in the host's order of queues.
+// Audio thread. It has room for 64 queues, where a host gives one per parameter; any past those
+// are not read.
+class BlockChanges {
+public:
+    void start(vst3::IParameterChanges *changes) {
+        count_ = 0;
+        const vst3::int32 queues = changes != nullptr ? changes->getParameterCount() : 0;
+        for (vst3::int32 q = 0; q < queues && count_ < cursors_.size(); ++q) {
+            vst3::IParamValueQueue *queue = changes->getParameterData(q);
+            if (queue == nullptr || !isParameterId(queue->getParameterId())) continue;
+            Cursor &cursor = cursors_[count_];
+            cursor = {queue, static_cast<ParameterIndex>(queue->getParameterId()), queue->getPointCount(), 0, {}};
+            if (advance(cursor)) ++count_;
+        }
+        findEarliest();
+    }
+
+    bool empty() const { return count_ == 0; }
+    // The earliest point not yet taken; only while not empty.
+    const Change &next() const { return cursors_[earliest_].point; }
+    void pop() {
+        if (!advance(cursors_[earliest_])) {
+            // Shifted, not swapped, so the queues keep the host's order for points of one offset.
+            std::copy(cursors_.begin() + static_cast<std::ptrdiff_t>(earliest_ + 1),
+                      cursors_.begin() + static_cast<std::ptrdiff_t>(count_),
+                      cursors_.begin() + static_cast<std::ptrdiff_t>(earliest_));
+            --count_;
+        }
+        findEarliest();
+    }
+
+private:
+    struct Cursor {
+        vst3::IParamValueQueue *queue;
+        ParameterIndex index;
+        vst3::int32 points;
+        vst3::int32 read;  // points read so far
+        Change point;      // the queue's next point
+    };
+
+    // Reads the queue's next point that it hands over; false when it has none left.
+    static bool advance(Cursor &cursor) {
+        while (cursor.read < cursor.points) {
+            vst3::int32 offset = 0;
+            vst3::ParamValue value = 0.0;
+            if (cursor.queue->getPoint(cursor.read++, offset, value) != vst3::kResultOk) continue;
+            cursor.point = {std::max(offset, 0), cursor.index, toPlain(cursor.index, value)};
+            return true;
+        }
+        return false;
+    }
+
+    void findEarliest() {
+        earliest_ = 0;
+        for (std::size_t i = 1; i < count_; ++i)
+            if (cursors_[i].point.offset < cursors_[earliest_].point.offset) earliest_ = i;
+    }
+
+    std::array<Cursor, 64> cursors_{};
+    std::size_t count_ = 0;
+    std::size_t earliest_ = 0;
 };
 
 class Processor final : public ComObject<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint> {
@@ -172,40 +239,10 @@ private:
         link->release();
     }
 
-    std::size_t gatherChanges(vst3::IParameterChanges *changes);
-
     std::shared_ptr<Instrument> instrument_;
     vst3::IConnectionPoint *peer_ = nullptr;
-    // The block's parameter points, sorted by offset: filled on the audio thread, never resized.
-    static constexpr std::size_t kChangeCapacity = 1024;
-    std::array<Change, kChangeCapacity> changes_{};
+    BlockChanges changes_;  // audio thread only
 };
-
-std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {
-    if (changes == nullptr) return 0;
-    std::size_t count = 0;
-    const vst3::int32 queues = changes->getParameterCount();
-    for (vst3::int32 q = 0; q < queues; ++q) {
-        vst3::IParamValueQueue *queue = changes->getParameterData(q);
-        if (queue == nullptr || !isParameterId(queue->getParameterId())) continue;
-        const auto index = static_cast<ParameterIndex>(queue->getParameterId());
-        const vst3::int32 points = queue->getPointCount();
-        for (vst3::int32 p = 0; p < points && count < kChangeCapacity; ++p) {
-            vst3::int32 offset = 0;
-            vst3::ParamValue value = 0.0;
-            if (queue->getPoint(p, offset, value) != vst3::kResultOk) continue;
-            // Insertion keeps points of one offset in the order the host gave them.
-            Change change{std::max(offset, 0), index, toPlain(index, value)};
-            std::size_t at = count++;
-            while (at > 0 && changes_[at - 1].offset > change.offset) {
-                changes_[at] = changes_[at - 1];
-                --at;
-            }
-            changes_[at] = change;
-        }
-    }
-    return count;
-}
 
 // The block in time order: before each parameter point or note event the instrument renders up
 // to its frame, then it acts there. A point and a note on one frame: the point first (a change at
@@ -213,7 +250,7 @@ std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {
 // offset lies before the note ahead of it acts at that note's frame. Without buffers or frames (a
 // host's parameter flush) everything acts at once.
 vst3::tresult Processor::process(vst3::ProcessData &data) {
-    const std::size_t changeCount = gatherChanges(data.inputParameterChanges);
+    changes_.start(data.inputParameterChanges);
     float *left = nullptr;
     float *right = nullptr;
     if (data.symbolicSampleSize == vst3::kSample32 && data.numOutputs > 0 && data.outputs != nullptr &&
@@ -232,18 +269,19 @@ vst3::tresult Processor::process(vst3::ProcessData &data) {
     bool pending = false;
     auto takeEvent = [&] {
         while (!pending && nextEvent < eventCount) {
-            if (events->getEvent(nextEvent++, event) != vst3::kResultOk) continue;
+            // Our one event bus is bus 0; an event for any other is not ours.
+            if (events->getEvent(nextEvent++, event) != vst3::kResultOk || event.busIndex != 0) continue;
             noteFrame = std::max(event.sampleOffset, noteFrame);
             pending = true;
         }
         return pending;
     };
-    std::size_t nextChange = 0;
     for (;;) {
-        const bool changeLeft = nextChange < changeCount;
+        const bool changeLeft = !changes_.empty();
         if (!takeEvent() && !changeLeft) break;
-        if (changeLeft && (!pending || changes_[nextChange].offset <= noteFrame)) {
-            const Change &change = changes_[nextChange++];
+        if (changeLeft && (!pending || changes_.next().offset <= noteFrame)) {
+            const Change change = changes_.next();
+            changes_.pop();
             instrument_->renderUntil(change.offset);
             instrument_->setParameter(change.index, change.value);
             continue;

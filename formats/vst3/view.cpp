@@ -26,19 +26,22 @@ constexpr char kPlatformType[] = "HWND";
 constexpr char kPlatformType[] = "X11EmbedWindowID";
 #endif
 
-class EditorView final : public ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler, vst3::IEventHandler> {
+class EditorView final : public ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler, vst3::IEventHandler,
+                                          vst3::IPlugViewContentScaleSupport> {
 public:
     EditorView(Controller &controller, std::shared_ptr<Instrument> instrument)
         : controller_(controller),
           instrument_(std::move(instrument)),
           connection_(*instrument_, controller),
           editor_(connection_) {
+        editor_.fillHostWindow(true);
         controller_.addRef();
     }
 
     bool findInterface(const char *iid, void **object) {
         return offer<vst3::IPlugView, vst3::FUnknown>(this, iid, object) ||
-               offer<vst3::ITimerHandler>(this, iid, object) || offer<vst3::IEventHandler>(this, iid, object);
+               offer<vst3::ITimerHandler>(this, iid, object) || offer<vst3::IEventHandler>(this, iid, object) ||
+               offer<vst3::IPlugViewContentScaleSupport>(this, iid, object);
     }
 
     // Host's user-interface thread, as every call here.
@@ -66,8 +69,20 @@ public:
         *size = ourSize();
         return vst3::kResultOk;
     }
+    // The artwork is drawn at 1x and 2x; the nearer is taken. An attached view asks its frame for
+    // the new size.
+    vst3::tresult VST3_METHOD setContentScaleFactor(float factor) override {
+        if (!(factor > 0.0f)) return vst3::kInvalidArgument;
+        const int before = editor_.scale();
+        editor_.setScale(factor);
+        if (editor_.scale() != before && editor_.hWnd != nullptr && frame_ != nullptr) {
+            vst3::ViewRect size = ourSize();
+            frame_->resizeView(this, &size);
+        }
+        return vst3::kResultOk;
+    }
     // A host may make its window larger than the view (Ardour widens it to its own width): the
-    // editor keeps drawing at its size from the top left.
+    // editor's window follows the host's, whose size it reads itself.
     vst3::tresult VST3_METHOD onSize(vst3::ViewRect *newSize) override {
         return newSize != nullptr ? vst3::kResultOk : vst3::kInvalidArgument;
     }
@@ -95,7 +110,8 @@ public:
     void VST3_METHOD onFDIsSet(vst3::FileDescriptor) override { editor_.idle(); }
 
 private:
-    friend class ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler, vst3::IEventHandler>;
+    friend class ComObject<EditorView, vst3::IPlugView, vst3::ITimerHandler, vst3::IEventHandler,
+                           vst3::IPlugViewContentScaleSupport>;
     ~EditorView() {
         stopIdle();
         editor_.close();
@@ -103,7 +119,7 @@ private:
         controller_.release();
     }
 
-    static vst3::ViewRect ourSize() { return {0, 0, SynthEditor::kWidth, SynthEditor::kHeight}; }
+    vst3::ViewRect ourSize() const { return {0, 0, editor_.scaledWidth(), editor_.scaledHeight()}; }
 
     // The idle timer: on Linux the host's run loop, found through its frame (there is no other
     // loop a plug-in may use there); on Windows a timer of the thread's own message loop.

@@ -512,6 +512,14 @@ public:
     virtual tresult VST3_METHOD resizeView(IPlugView *view, ViewRect *newSize) = 0;
 };
 
+// On the view: a host on a dense screen tells the factor its pixels are scaled by; getSize then
+// answers in those pixels.
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+    static constexpr Uid iid = Uid::fromNumbers(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+    virtual tresult VST3_METHOD setContentScaleFactor(float factor) = 0;
+};
+
 class IEditController : public IPluginBase {
 public:
     static constexpr Uid iid = Uid::fromNumbers(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);

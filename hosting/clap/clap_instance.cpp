@@ -271,6 +271,7 @@ void ClapInstance::layOutAudio() {
         }
     };
     build(outputCounts, outputData_, outputPointers_, outputBuffers_);
+    markedFrom_ = outputFill_ == 0.0f && !std::signbit(outputFill_) ? 0 : settings_.maxFrames;
     build(inputCounts, inputData_, inputPointers_, inputBuffers_);
     inPlacePairs_.clear();
     for (std::size_t input = 0; input < inputPairs.size(); ++input) {
@@ -356,7 +357,12 @@ void ClapInstance::reset() {
 ::clap::ProcessStatus ClapInstance::process(std::uint32_t frames) {
     if (!startProcessing()) return ::clap::kProcessError;
     frames = std::min(frames, settings_.maxFrames);
-    for (auto &channel : outputData_) std::fill(channel.begin(), channel.end(), outputFill_);
+    const std::size_t firstToFill = fillBlock_ ? 0 : frames;
+    if (markedFrom_ > firstToFill) {
+        for (auto &channel : outputData_)
+            std::fill(channel.begin() + static_cast<std::ptrdiff_t>(firstToFill),
+                      channel.begin() + static_cast<std::ptrdiff_t>(markedFrom_), outputFill_);
+    }
     // In place, a paired input is handed the output's channels, holding the input's samples.
     if (inPlace_) {
         for (auto [input, output] : inPlacePairs_) {
@@ -387,10 +393,14 @@ void ClapInstance::reset() {
     steadyTime_ += frames;
     inputEvents_.clear();
     const auto untouched = std::bit_cast<std::uint32_t>(outputFill_);
-    for (const auto &channel : outputData_) {
-        for (std::size_t frame = frames; frame < channel.size(); ++frame)
-            if (std::bit_cast<std::uint32_t>(channel[frame]) != untouched) ++writesPastBlock_;
+    for (auto &channel : outputData_) {
+        for (std::size_t frame = frames; frame < channel.size(); ++frame) {
+            if (std::bit_cast<std::uint32_t>(channel[frame]) == untouched) continue;
+            ++writesPastBlock_;
+            channel[frame] = outputFill_;
+        }
     }
+    markedFrom_ = frames;
     return status;
 }
 
@@ -476,7 +486,7 @@ bool ClapInstance::loadState(const std::vector<std::uint8_t> &bytes, std::size_t
     return state->load(plugin_, &stream);
 }
 
-bool ClapInstance::openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height) {
+bool ClapInstance::openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height, double scale) {
     if (editorOpen_) return false;
     const auto *gui = extension<::clap::PluginGui>(::clap::kExtGui);
     if (gui == nullptr || gui->isApiSupported == nullptr || gui->create == nullptr || gui->destroy == nullptr ||
@@ -496,6 +506,8 @@ bool ClapInstance::openEditor(std::uintptr_t parent, std::uint32_t &width, std::
     window.x11 = static_cast<unsigned long>(parent);
 #endif
     width = height = 0;
+    // A host on a dense screen tells the scale before it asks the size; a plug-in may decline.
+    if (scale != 1.0 && gui->setScale != nullptr) gui->setScale(plugin_, scale);
     if (!gui->getSize(plugin_, &width, &height) || !gui->setParent(plugin_, &window)) {
         gui->destroy(plugin_);
         return false;
@@ -514,8 +526,12 @@ void ClapInstance::closeEditor() {
 }
 
 void ClapInstance::serviceMainThread() {
-    if (callbackPending_.exchange(false, std::memory_order_relaxed)) plugin_->onMainThread(plugin_);
-    if (flushPending_.exchange(false, std::memory_order_relaxed) && !inProcess_.load(std::memory_order_relaxed))
+    // Called after every block: a plain load first, as a request is rare and an exchange is a
+    // locked instruction each time.
+    if (callbackPending_.load(std::memory_order_relaxed) && callbackPending_.exchange(false, std::memory_order_relaxed))
+        plugin_->onMainThread(plugin_);
+    if (flushPending_.load(std::memory_order_relaxed) && flushPending_.exchange(false, std::memory_order_relaxed) &&
+        !inProcess_.load(std::memory_order_relaxed))
         flushParams();
 }
 

@@ -86,10 +86,15 @@ public:
     ::clap::ProcessStatus process(std::uint32_t frames);
     // The output channels of the last block, every port's channels in port order.
     const float *const *outputs() const { return outputPointers_.data(); }
-    // What the output channels hold before the plug-in writes a block (0 by default; a checker
-    // fills them with not-a-number to see what was left unwritten). The frames past the block
-    // hold it too, and any change there counts as a write past the block's end.
-    void setOutputFill(float value) { outputFill_ = value; }
+    // What the output channels hold before the plug-in writes a block: a checker fills them with
+    // not-a-number to see what was left unwritten. Without a fill the channels hold zeros at first
+    // and then what the plug-in wrote, as in any host. The frames past the block hold the fill
+    // (or zeros), and any change there counts as a write past the block's end.
+    void setOutputFill(float value) {
+        outputFill_ = value;
+        fillBlock_ = true;
+        markedFrom_ = settings_.maxFrames;
+    }
     std::int64_t writesPastBlock() const { return writesPastBlock_; }
     // In place, each input port paired with an output port of as many channels is handed that
     // output's buffers, holding the input's samples (a host saving memory does this).
@@ -118,8 +123,9 @@ public:
 
     // ---- Editor ----
     // Creates the editor embedded in `parent` (an X11 Window id or an HWND) with the platform's
-    // window api and shows it. Returns false if the plug-in has no editor or refuses.
-    bool openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height);
+    // window api and shows it; a `scale` other than 1 is offered through set_scale first, as a
+    // host on a dense screen does. Returns false if the plug-in has no editor or refuses.
+    bool openEditor(std::uintptr_t parent, std::uint32_t &width, std::uint32_t &height, double scale = 1.0);
     void closeEditor();
     bool editorOpen() const { return editorOpen_; }
 
@@ -177,6 +183,11 @@ private:
     bool editorOpen_ = false;
     std::int64_t steadyTime_ = 0;
     float outputFill_ = 0.0f;
+    bool fillBlock_ = false;
+    // Every output channel holds the fill from this frame on. Only the frames a block wrote, or
+    // those a plug-in changed past it, are filled again, so that a host calling with whole
+    // blocks pays nothing for the check.
+    std::size_t markedFrom_ = 0;
     bool inPlace_ = false;
     std::vector<std::pair<std::size_t, std::size_t>> inPlacePairs_;  // input port, output port
     std::vector<::clap::AudioBuffer> inPlaceInputs_;

@@ -41,7 +41,8 @@ ClapModule::~ClapModule() {
 
 std::unique_ptr<ClapModule> ClapModule::load(const std::string &path, std::string &error) {
     std::error_code status;
-    if (!std::filesystem::is_regular_file(path, status)) {
+    // Anything there but a module file the library loader refuses, and says what it is.
+    if (!std::filesystem::exists(path, status)) {
         error = "cannot load " + path + ": no such file";
         return nullptr;
     }

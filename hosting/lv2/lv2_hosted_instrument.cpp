@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hosting/module_file.h"
+
 namespace quorvane::host {
 namespace {
 
@@ -18,6 +20,8 @@ public:
     static std::unique_ptr<Lv2EditorHost> open(lv2::Lv2Instrument &instrument, std::uintptr_t parent) {
         const lv2::Lv2Instrument::X11Editor *editor = instrument.x11Editor();
         if (editor == nullptr) return nullptr;
+        // The loader would wait on a FIFO and die inside a binary cut short.
+        if (!hosting::moduleFileRefusal(editor->binary).empty()) return nullptr;
         auto self = std::unique_ptr<Lv2EditorHost>(new Lv2EditorHost(instrument));
         self->module_ = dlopen(editor->binary.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (self->module_ == nullptr) return nullptr;
@@ -191,7 +195,10 @@ bool looksLikeLv2(const std::string &path) {
     // A bundle is a directory with a manifest; any other file or directory is some other format's.
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-        return std::filesystem::is_regular_file(std::filesystem::path(path) / "manifest.ttl", ignored);
+        // Whatever the manifest is (a folder, a FIFO, a link in a loop), the directory is meant as
+        // a bundle, and the LV2 loader says what is wrong with it.
+        return std::filesystem::symlink_status(std::filesystem::path(path) / "manifest.ttl", ignored).type() !=
+               std::filesystem::file_type::not_found;
     }
     if (std::filesystem::exists(path, ignored)) return false;
     const auto colon = path.find(':');

@@ -18,6 +18,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "hosting/lv2/lilv_messages.h"
+#include "hosting/module_file.h"
+
 namespace quorvane::host::lv2 {
 namespace {
 
@@ -67,6 +70,21 @@ struct PortBuffer {
     std::vector<float> audio;
     std::vector<std::uint64_t> atom;  // 8-byte aligned, as atoms are
 };
+
+// Why a file the plug-in's description names cannot be read as one, or nothing. lilv would wait
+// forever on a FIFO, and the loader dies inside a binary cut short. A Turtle file that is missing
+// lilv passes over itself, with a word of its own.
+std::string namedFileRefusal(const LilvNode *uri, bool binary) {
+    if (uri == nullptr || !lilv_node_is_uri(uri)) return {};
+    char *parsed = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr);
+    if (parsed == nullptr) return {};
+    const std::string path = parsed;
+    lilv_free(parsed);
+    std::error_code status;
+    if (!binary && !std::filesystem::exists(std::filesystem::symlink_status(path, status))) return {};
+    const std::string refusal = binary ? hosting::moduleFileRefusal(path) : hosting::regularFileRefusal(path);
+    return refusal.empty() ? refusal : path + ": " + refusal;
+}
 
 std::string directoryUri(const std::string &path) {
     std::error_code ignored;
@@ -152,6 +170,11 @@ struct Lv2Instrument::Impl {
 bool Lv2Instrument::Impl::findPlugin(const std::string &given, const std::string &id, std::string &error) {
     std::error_code ignored;
     if (std::filesystem::is_directory(given, ignored)) {
+        const std::string manifest = (std::filesystem::path(given) / "manifest.ttl").string();
+        if (const std::string refusal = hosting::regularFileRefusal(manifest); !refusal.empty()) {
+            error = "cannot load the LV2 bundle " + given + ": its manifest.ttl is " + refusal;
+            return false;
+        }
         const std::string bundle = directoryUri(given);
         // Bundles the plug-in's Turtle refers to (the LV2 specifications themselves) come from
         // the usual places; the bundle given is then read on top of them.
@@ -170,13 +193,30 @@ bool Lv2Instrument::Impl::findPlugin(const std::string &given, const std::string
         }
         if (plugin == nullptr) error = "no LV2 plug-in " + (id.empty() ? "" : id + " ") + "in the bundle " + given;
     } else {
+        if (!id.empty() && id != given) {
+            error = "the LV2 plug-in " + given + " is named by its URI, and --plugin-id " + id + " names another";
+            return false;
+        }
         lilv_world_load_all(world);
         Node pluginUri(lilv_new_uri(world, given.c_str()));
         if (pluginUri.node != nullptr) plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), pluginUri);
         if (plugin == nullptr)
             error = "no LV2 plug-in with the URI " + given + " (nor a bundle directory of that name)";
     }
-    return plugin != nullptr;
+    if (plugin == nullptr) return false;
+    // The files lilv reads next: the plug-in's Turtle, then its binary.
+    const LilvNodes *data = lilv_plugin_get_data_uris(plugin);
+    LILV_FOREACH(nodes, i, data) {
+        if (const std::string refusal = namedFileRefusal(lilv_nodes_get(data, i), false); !refusal.empty()) {
+            error = "cannot load the LV2 plug-in " + given + ": " + refusal;
+            return false;
+        }
+    }
+    if (const std::string refusal = namedFileRefusal(lilv_plugin_get_library_uri(plugin), true); !refusal.empty()) {
+        error = "cannot load the LV2 plug-in " + given + ": " + refusal;
+        return false;
+    }
+    return true;
 }
 
 void Lv2Instrument::Impl::findEditor() {
@@ -285,8 +325,12 @@ bool Lv2Instrument::Impl::connectPorts(std::string &error) {
 Lv2Instrument::Lv2Instrument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Lv2Instrument::~Lv2Instrument() = default;
 
-std::unique_ptr<Lv2Instrument> Lv2Instrument::load(const std::string &given, const Lv2Settings &settings,
-                                                   std::string &error, const std::string &id) {
+namespace {
+
+// The plug-in found, instantiated, connected and activated; null, with `error`, when it cannot be.
+std::unique_ptr<Lv2Instrument::Impl> instantiated(const std::string &given, const Lv2Settings &settings,
+                                                  std::string &error, const std::string &id) {
+    using Impl = Lv2Instrument::Impl;
     if (!(settings.sampleRate > 0.0) || settings.blockSize == 0) {
         error = "the sample rate and the block size must be positive";
         return nullptr;
@@ -344,6 +388,17 @@ std::unique_ptr<Lv2Instrument> Lv2Instrument::load(const std::string &given, con
     self.findEditor();
     lilv_instance_activate(self.instance);
     self.active = true;
+    return impl;
+}
+
+}  // namespace
+
+std::unique_ptr<Lv2Instrument> Lv2Instrument::load(const std::string &given, const Lv2Settings &settings,
+                                                   std::string &error, const std::string &id) {
+    LilvMessages messages;
+    auto impl = instantiated(given, settings, error, id);
+    error += messages.end(impl == nullptr);
+    if (impl == nullptr) return nullptr;
     return std::unique_ptr<Lv2Instrument>(new Lv2Instrument(std::move(impl)));
 }
 

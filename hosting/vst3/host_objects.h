@@ -160,8 +160,12 @@ public:
     vst3::uint32 VST3_METHOD addRef() override { return ++references_; }
     vst3::uint32 VST3_METHOD release() override { return references_ > 0 ? --references_ : 0; }
 
-    // We host fixed-size views only.
-    vst3::tresult VST3_METHOD resizeView(vst3::IPlugView *, vst3::ViewRect *) override { return vst3::kResultFalse; }
+    // We host fixed-size views only, and refuse; the last size a view asked for is kept, to see.
+    vst3::tresult VST3_METHOD resizeView(vst3::IPlugView *, vst3::ViewRect *newSize) override {
+        if (newSize != nullptr) askedSize_ = *newSize;
+        return vst3::kResultFalse;
+    }
+    const vst3::ViewRect &askedSize() const { return askedSize_; }
 
     vst3::tresult VST3_METHOD registerEventHandler(vst3::IEventHandler *handler, vst3::FileDescriptor fd) override;
     vst3::tresult VST3_METHOD unregisterEventHandler(vst3::IEventHandler *handler) override;
@@ -184,6 +188,7 @@ private:
         std::chrono::steady_clock::time_point due;
     };
     std::atomic<vst3::uint32> references_{1};
+    vst3::ViewRect askedSize_{};
     std::vector<Handler> handlers_;
     std::vector<Timer> timers_;
 };

@@ -43,7 +43,8 @@ std::unique_ptr<Vst3Module> Vst3Module::load(const std::string &path, std::strin
     std::unique_ptr<Vst3Module> module(new Vst3Module);
     module->binary_ = bundleBinary(path);
     std::error_code status;
-    if (!std::filesystem::is_regular_file(module->binary_, status)) {
+    // Anything there but a module file the library loader refuses, and says what it is.
+    if (!std::filesystem::exists(module->binary_, status)) {
         error = "cannot load " + path + ": no VST 3 binary at " + module->binary_;
         return nullptr;
     }

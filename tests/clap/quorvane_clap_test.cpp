@@ -141,6 +141,23 @@ TEST(QuorvaneClap, DescribesTheInstrumentItsPortsAndParameters) {
     ASSERT_TRUE(gui->getSize(quorvane->plugin(), &width, &height));
     EXPECT_EQ(width, 297u);
     EXPECT_EQ(height, 394u);
+
+    // A host on a dense screen (on Windows, one aware of each monitor's DPI) sets a scale: the
+    // nearer of 1x and 2x is taken, and the DLL carries the 2x artwork for it.
+    struct Scale {
+        double asked;
+        bool taken;
+        std::uint32_t width;
+    };
+    for (const Scale scale :
+         {Scale{2.0, true, 594}, Scale{1.25, true, 297}, Scale{1.5, true, 594}, Scale{0.0, false, 594},
+          Scale{-2.0, false, 594}, Scale{std::nan(""), false, 594}, Scale{3.0, true, 594}, Scale{1.0, true, 297}}) {
+        SCOPED_TRACE(scale.asked);
+        EXPECT_EQ(gui->setScale(quorvane->plugin(), scale.asked), scale.taken);
+        ASSERT_TRUE(gui->getSize(quorvane->plugin(), &width, &height));
+        EXPECT_EQ(width, scale.width);
+        EXPECT_EQ(height, scale.width == 594u ? 788u : 394u);
+    }
     gui->destroy(quorvane->plugin());
 }
 

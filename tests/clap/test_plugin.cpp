@@ -43,6 +43,7 @@ struct Tone {
     int heldKey = -1;
     double velocity = 0.0;
     bool active = false;
+    std::uint32_t maxFrames = 0;
 };
 
 Tone *self(const clap::Plugin *plugin) {
@@ -120,6 +121,10 @@ clap::ProcessStatus CLAP_CALL process(const clap::Plugin *plugin, const clap::Pr
         left[frame] = right[frame] = sample(tone);
     }
     for (; next < count; ++next) apply(tone, process->inEvents->get(process->inEvents, next));
+#if defined(BROKEN_WRITES_PAST_BLOCK)
+    // One frame too many, wherever the buffers have room for it.
+    if (process->framesCount < tone->maxFrames) left[process->framesCount] = 0.25f;
+#endif
     return clap::kProcessContinue;
 }
 
@@ -247,6 +252,7 @@ void CLAP_CALL destroy(const clap::Plugin *plugin) {
 bool CLAP_CALL activate(const clap::Plugin *plugin, double sampleRate, std::uint32_t, std::uint32_t maxFrames) {
     if (!(sampleRate > 0.0) || maxFrames == 0) return false;
     self(plugin)->active = true;
+    self(plugin)->maxFrames = maxFrames;
     return true;
 }
 

@@ -138,6 +138,80 @@ TEST_F(ClapEditorOnScreen, ThePadPlaysWithoutReporting) {
     EXPECT_TRUE(quorvane->reported().empty());
 }
 
+// A host window wider than the editor, as Ardour gives one (392 px, its toolbar's width), before
+// the editor opens and again after: the editor's window fills it, and the margin is more panel.
+TEST(ClapEditorInAWiderWindow, FillsItWithThePanel) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    HostFrame frame(0, 0, VirtualDisplay::instance()->connection(), 392, 394);
+    auto quorvane = createQuorvane();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(quorvane->openEditor(reinterpret_cast<std::uintptr_t>(frame.forPlugin()), width, height));
+    EXPECT_EQ(width, 297u) << "the editor's own size is still what it asks for";
+    quorvane->runTimers();
+    EXPECT_EQ(frame.editorSize(), std::make_pair(392, 394));
+    EXPECT_TRUE(framesEqual(frame.readEditor(392, 394), expectedWidenedFrame(FrameState{}, 392, 394)));
+
+    frame.resize(420, 430);
+    quorvane->runTimers();
+    XSync(VirtualDisplay::instance()->connection(), False);
+    quorvane->runTimers();
+    EXPECT_EQ(frame.editorSize(), std::make_pair(420, 430));
+    EXPECT_TRUE(framesEqual(frame.readEditor(420, 430), expectedWidenedFrame(FrameState{}, 420, 430)));
+    quorvane->closeEditor();
+}
+
+// A host on a dense screen asks for 2x (set_scale): the editor is the generator's 2x artwork
+// composed as at 1x, every place twice as far from the corner, and the pointer plays it at twice
+// the resolution, its zones twice as large.
+TEST(ClapEditorAtTwiceTheScale, ShowsThe2xArtworkAndPlaysAtItsResolution) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    Display *x = VirtualDisplay::instance()->connection();
+    HostFrame frame(0, 0, x, 594, 788);
+    auto quorvane = createQuorvane();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(quorvane->openEditor(reinterpret_cast<std::uintptr_t>(frame.forPlugin()), width, height, 2.0));
+    EXPECT_EQ(width, 594u);
+    EXPECT_EQ(height, 788u);
+    const auto pointer = [&](int atX, int atY) {
+        XTestFakeMotionEvent(x, DefaultScreen(x), atX, atY, CurrentTime);
+        XSync(x, False);
+        quorvane->runTimers();
+    };
+    const auto button = [&](bool down) {
+        XTestFakeButtonEvent(x, 1, down ? True : False, CurrentTime);
+        XSync(x, False);
+        quorvane->runTimers();
+    };
+    quorvane->runTimers();
+    EXPECT_EQ(frame.editorSize(), std::make_pair(594, 788));
+    EXPECT_TRUE(framesEqual(frame.readEditor(594, 788), expectedFrame(FrameState{}, 2)));
+
+    pointer(24, 300);  // the pad's left edge, the pixel of loudness 0: outside
+    button(true);
+    button(false);
+    EXPECT_EQ(parameter(*quorvane, kAmpTarg), 0.5f);
+
+    pointer(401, 321);
+    button(true);
+    const float loudness = static_cast<float>((401 - 24) / 548.0), pitch = static_cast<float>((321 - 22) / 600.0);
+    EXPECT_EQ(parameter(*quorvane, kAmpTarg), loudness) << "half-pixel steps of the 1x pad";
+    EXPECT_EQ(parameter(*quorvane, kFrqTarg), pitch);
+    button(false);
+
+    pointer(340, 736);  // inside the third knob's zone only at 2x
+    button(true);
+    for (int y : {730, 724}) pointer(340, y);
+    FrameState state;
+    state.parameters[kAmpTarg] = loudness;
+    state.parameters[kFrqTarg] = pitch;
+    state.parameters[kAmpDcy] = static_cast<float>(static_cast<double>(static_cast<float>(0.5 + 0.05f)) + 0.05f);
+    state.activeKnob = 2;
+    EXPECT_EQ(parameter(*quorvane, kAmpDcy), state.parameters[kAmpDcy]);
+    EXPECT_TRUE(framesEqual(frame.readEditor(594, 788), expectedFrame(state, 2)));
+    button(false);
+    quorvane->closeEditor();
+}
+
 TEST(ClapEditorWithoutAScreen, IsRefusedAndThePluginPlaysOn) {
     ASSERT_NE(VirtualDisplay::instance(), nullptr);
     HostFrame frame;

@@ -24,12 +24,14 @@ inline constexpr int kHeight = 394;
 
 class HostFrame {
 public:
-    explicit HostFrame(int x = 0, int y = 0, Display *server = VirtualDisplay::instance()->connection()) : x_(server) {
+    explicit HostFrame(int x = 0, int y = 0, Display *server = VirtualDisplay::instance()->connection(),
+                       int width = 400, int height = 450)
+        : x_(server) {
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0x203040;
         attributes.override_redirect = True;
-        window_ = XCreateWindow(x_, DefaultRootWindow(x_), x, y, 400, 450, 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        window_ = XCreateWindow(x_, DefaultRootWindow(x_), x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
         XMapWindow(x_, window_);
         XSync(x_, False);
     }
@@ -58,17 +60,32 @@ public:
         return inside.size() == 1 ? inside[0] : 0;
     }
 
-    Frame readEditor() const {
-        Frame frame{kWidth, kHeight, {}};
+    // As a host that widens its window after the editor opened does.
+    void resize(int width, int height) const {
+        XResizeWindow(x_, window_, unsigned(width), unsigned(height));
+        XSync(x_, False);
+    }
+
+    // The top-left `width` x `height` of the editor's window (all of it at 1x and its own size).
+    Frame readEditor(int width = kWidth, int height = kHeight) const {
+        Frame frame{width, height, {}};
         const ::Window editor = editorWindow();
         if (editor == 0) return frame;
-        XImage *image = XGetImage(x_, editor, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        XImage *image = XGetImage(x_, editor, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         if (!image) return frame;
-        frame.pixels.reserve(std::size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) frame.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+        frame.pixels.reserve(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) frame.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
         XDestroyImage(image);
         return frame;
+    }
+
+    // The editor window's size on the server; 0 x 0 without one.
+    std::pair<int, int> editorSize() const {
+        XWindowAttributes attributes{};
+        const ::Window editor = editorWindow();
+        if (editor == 0 || !XGetWindowAttributes(x_, editor, &attributes)) return {0, 0};
+        return {attributes.width, attributes.height};
     }
 
 private:

@@ -36,6 +36,12 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::startAnother() {
     return started;
 }
 
+std::unique_ptr<VirtualDisplay> VirtualDisplay::startResetting() {
+    std::unique_ptr<VirtualDisplay> started(new VirtualDisplay);
+    if (!started->start(true)) return nullptr;
+    return started;
+}
+
 void VirtualDisplay::kill() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
@@ -47,7 +53,7 @@ void VirtualDisplay::kill() {
 // Xvfb writes the number it chose to the descriptor given with -displayfd once it accepts
 // connections. It dies with the test program, however that ends, and holds none of its output
 // open: CTest waits for that to close.
-bool VirtualDisplay::start() {
+bool VirtualDisplay::start(bool resets) {
     int channel[2];
     if (pipe(channel) != 0) return false;
     const std::string descriptor = std::to_string(channel[1]);
@@ -59,8 +65,9 @@ bool VirtualDisplay::start() {
         const int quiet = open("/dev/null", O_RDWR);
         for (int stream = 0; stream <= 2; ++stream) dup2(quiet, stream);
         close(channel[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char *>(nullptr));
+        const char *noReset = resets ? nullptr : "-noreset";  // null: the arguments end before it
+        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               noReset, static_cast<char *>(nullptr));
         _exit(127);
     }
     close(channel[1]);
@@ -75,6 +82,7 @@ bool VirtualDisplay::start() {
     if (number.empty()) return false;
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
+    if (resets) return true;
     connection_ = XOpenDisplay(name_.c_str());
     return connection_ != nullptr;
 }

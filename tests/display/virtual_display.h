@@ -17,9 +17,12 @@ public:
     static VirtualDisplay *instance();
     // Another display beside that one, for a test to end as it likes; DISPLAY names it now.
     static std::unique_ptr<VirtualDisplay> startAnother();
+    // Another display whose server starts over whenever its last client leaves, as X servers do by
+    // default; the test holds no connection to it, so every client's leaving resets it.
+    static std::unique_ptr<VirtualDisplay> startResetting();
 
     const std::string &name() const { return name_; }
-    // The test's own connection to it (not the plug-in's).
+    // The test's own connection to it (not the plug-in's); null on a resetting display.
     _XDisplay *connection() const { return connection_; }
 
     // The server dies at once, as a crashed one does; the test's connection survives it, unusable.
@@ -29,7 +32,7 @@ public:
 
 private:
     VirtualDisplay() = default;
-    bool start();
+    bool start(bool resets = false);
 
     int pid_ = -1;
     std::string name_;

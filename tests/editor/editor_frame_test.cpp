@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/parameter_table.h"
+#include "formats/vst2/editor_scale.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
 
@@ -13,13 +14,36 @@ namespace {
 TEST(EditorFrame, ReportsItsRectangleBeforeItOpens) {
     EditorHarness editor;
     vst2::ERect *rect = nullptr;
-    EXPECT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1) << "hosts take 0 for no editor size";
+    EXPECT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, nullptr), 0);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 394);
     EXPECT_EQ(rect->right, 297);
     EXPECT_EQ(editor.editorWindow(), nullptr);
+}
+
+// VST 2 hosts have no way to ask for a scale; the standalone program asks with a request of our
+// own, which the Windows DLL, carrying no 2x artwork, answers with 1x.
+TEST(EditorFrame, TheStandalonesRequestGivesTheEditorAt2x) {
+    EditorHarness editor;
+    vst2::ERect *rect = nullptr;
+#if defined(_WIN32)
+    constexpr int kScale = 1;
+#else
+    constexpr int kScale = 2;
+#endif
+    EXPECT_EQ(editor.dispatch(vst2::effVendorSpecific, kVst2EditorScaleRequest, 0, nullptr, 2.0f), kScale);
+    ASSERT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 297 * kScale);
+    EXPECT_EQ(rect->bottom, 394 * kScale);
+    ASSERT_EQ(editor.open(), 1);
+    EXPECT_TRUE(framesEqual(editor.readWindow(297 * kScale, 394 * kScale), expectedFrame(FrameState{}, kScale)));
+    editor.close();
+    EXPECT_EQ(editor.dispatch(vst2::effVendorSpecific, kVst2EditorScaleRequest, 0, nullptr, 1.0f), 1);
+    ASSERT_EQ(editor.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 297);
 }
 
 TEST(EditorFrame, OpensWithACompleteFrameOfTheFreshInstrument) {

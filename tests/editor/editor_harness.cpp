@@ -104,8 +104,8 @@ void EditorHarness::release(int x, int y) const {
 }
 
 // One block copy of the window into a memory surface, then its pixels from there.
-Frame EditorHarness::readWindow() const {
-    Frame frame{layout::kEditorWidth, layout::kEditorHeight, {}};
+Frame EditorHarness::readWindow(int width, int height) const {
+    Frame frame{width, height, {}};
     HWND window = editorWindow();
     HDC windowDC = GetDC(window);
     HDC copyDC = CreateCompatibleDC(windowDC);

@@ -59,7 +59,8 @@ public:
     void move(int x, int y) const;
     void release(int x, int y) const;
 
-    Frame readWindow() const;
+    // The top-left `width` x `height` of the editor's window.
+    Frame readWindow(int width = 297, int height = 394) const;
     // Paints the editor window white behind the editor's back, so a test can see whether the
     // next idle composes a frame.
     void whiten() const;

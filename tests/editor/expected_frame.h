@@ -16,7 +16,13 @@ struct FrameState {
     float freqPos = 1.0f;
 };
 
-Frame expectedFrame(const FrameState &state);
+// At 2x: the 2x artwork, every place twice as far from the corner.
+Frame expectedFrame(const FrameState &state, int scale = 1);
+
+// The frame of an editor filling a host window of `width` x `height` (at least the editor's own):
+// `expectedFrame` at the top left, and beyond it the panel going on, each column right of the
+// skin a copy of its plain column 1, each row below it a copy of its plain row 392.
+Frame expectedWidenedFrame(const FrameState &state, int width, int height);
 
 // Top-left corners of the two markers for a state, as the composition places them.
 struct MarkerPlaces {

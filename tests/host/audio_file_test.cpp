@@ -114,6 +114,39 @@ INSTANTIATE_TEST_SUITE_P(Extensions, AudioFileFormat,
                              return name;
                          });
 
+// Frames are gathered across writes of any size and handed on in large pieces: every sample comes
+// back in its place, across more than one piece, whether it went through the four-frame
+// interleave or the frames left over.
+TEST(AudioFile, KeepsEveryFrameInOrderAcrossWritesOfAnySize) {
+    TemporaryDirectory directory;
+    constexpr std::int32_t kFrames = 300000;  // more than twice what one piece holds
+    std::vector<float> left(kFrames), right(kFrames);
+    for (std::int32_t i = 0; i < kFrames; ++i) {
+        left[static_cast<std::size_t>(i)] = static_cast<float>(i) * 0.25f;
+        right[static_cast<std::size_t>(i)] = -static_cast<float>(i) - 0.5f;
+    }
+    for (const char *name : {"gathered.wav", "gathered.aiff"}) {
+        SCOPED_TRACE(name);
+        const std::string target = directory.file(name);
+        std::string error;
+        auto file = AudioFile::create(target, *outputFormatForPath(target), 44100, 2, kFrames, error);
+        ASSERT_NE(file, nullptr) << error;
+        const std::int32_t sizes[] = {1, 7, 4, 509, 65536, 3, 131072, 12};
+        for (std::int32_t done = 0, next = 0; done < kFrames; ++next) {
+            const std::int32_t count = std::min(sizes[next % std::size(sizes)], kFrames - done);
+            const float *channels[] = {left.data() + done, right.data() + done};
+            ASSERT_TRUE(file->write(channels, count, error)) << error;
+            done += count;
+        }
+        ASSERT_TRUE(file->commit(error)) << error;
+        testing::WavContents contents;
+        ASSERT_TRUE(testing::readWav(target, contents));
+        ASSERT_EQ(contents.frames, kFrames);
+        EXPECT_EQ(contents.samples[0], left);
+        EXPECT_EQ(contents.samples[1], right);
+    }
+}
+
 TEST(AudioFile, KnowsFormatsByTheirExtensionOnly) {
     for (const char *name : {"out.mp3", "out", "out.wav.tmp", ".wav", "dir.wav/out", "out.wav "}) {
         EXPECT_FALSE(outputFormatForPath(name).has_value()) << name;
@@ -278,8 +311,8 @@ TEST(AudioFile, OurFloatWavHeaderMakesTheFileLibsndfileWrites) {
 
 // The Windows writer refuses what a RIFF header cannot count, and only that.
 TEST(AudioFile, OurFloatWavStopsAtWhatARiffHeaderCounts) {
-    // 4 GiB less the 8 bytes of "RIFF" and its size: 88 bytes of header and 8 a stereo frame.
-    const std::int64_t largest = (std::int64_t{0xFFFFFFFF} + 8 - 88) / 8;
+    // 4 GiB less the 8 bytes of "RIFF" and its size: 112 bytes of header and 8 a stereo frame.
+    const std::int64_t largest = (std::int64_t{0xFFFFFFFF} + 8 - 112) / 8;
     EXPECT_TRUE(floatWavFits(largest, 2));
     EXPECT_FALSE(floatWavFits(largest + 1, 2));
     EXPECT_TRUE(floatWavFits(0, 1));

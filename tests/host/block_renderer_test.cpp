@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -156,6 +157,38 @@ TEST(BlockRenderer, StopsWhenTheSinkFails) {
     EXPECT_FALSE(renderSequence(hosted, MidiSequence{}, 64 * 10, failing, result, error));
     EXPECT_EQ(error, "disk full");
     EXPECT_EQ(blocks, 2);
+}
+
+// The peak and the non-finite count, over lengths that end inside and at the edge of the scan's
+// groups of four, with the loudest or the faulty sample in every position.
+TEST(BlockRenderer, MeasuresThePeakAndCountsSamplesThatAreNotFinite) {
+    const float infinity = std::numeric_limits<float>::infinity(), notANumber = std::nanf("");
+    struct Case {
+        float odd;      // placed at every position in turn among quiet samples
+        float peak;     // what the peak must read
+        int nonFinite;  // per odd sample
+    };
+    const Case cases[] = {{-0.75f, 0.75f, 0},     {3.0e38f, 3.0e38f, 0},   {-infinity, 0.25f, 1}, {infinity, 0.25f, 1},
+                          {notANumber, 0.25f, 1}, {-notANumber, 0.25f, 1}, {1.0e-40f, 0.25f, 0},  {-0.0f, 0.25f, 0}};
+    for (const Case &c : cases) {
+        for (std::int32_t length : {2, 3, 4, 5, 8, 11, 12, 13, 16}) {
+            for (std::int32_t at = 0; at < length; ++at) {
+                std::vector<float> samples(static_cast<std::size_t>(length), -0.25f);
+                samples[static_cast<std::size_t>(at)] = c.odd;
+                RenderResult result;
+                measureSamples(samples.data(), length, result);
+                EXPECT_EQ(result.peak, c.peak) << c.odd << " at " << at << " of " << length;
+                EXPECT_EQ(result.nonFiniteSamples, c.nonFinite) << c.odd << " at " << at << " of " << length;
+            }
+        }
+    }
+    RenderResult kept;
+    kept.peak = 0.5f;
+    kept.nonFiniteSamples = 2;
+    const float quiet[] = {0.25f, infinity};
+    measureSamples(quiet, 2, kept);
+    EXPECT_EQ(kept.peak, 0.5f) << "a louder peak from earlier blocks stays";
+    EXPECT_EQ(kept.nonFiniteSamples, 3);
 }
 
 TEST(BlockRenderer, PlaysANoteThroughQuorvane) {

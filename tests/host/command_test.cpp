@@ -217,8 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ParamWithoutValue", goodWith({"--param", "FrqTarg"}), 2, "--param must be NAME_OR_INDEX=VALUE"},
         FailureCase{"ParamOutOfRange", goodWith({"--param", "FrqTarg=1.5"}), 2, "--param must be NAME_OR_INDEX=VALUE"},
         FailureCase{"ParamUnknownName", goodWith({"--param", "Volume=0.5"}), 2,
-                    "the plug-in has no parameter 'Volume'"},
-        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2, "the plug-in has no parameter '7'"},
+                    "the plug-in has no parameter 'Volume': its parameters are FrqTarg, FrqOSht, FrqRate, AmpDcy, "
+                    "AmpTarg, AmpOSht, AmpRate, or an index from 0 to 6\n"},
+        FailureCase{"ParamIndexOutOfRange", goodWith({"--param", "7=0.5"}), 2,
+                    "the plug-in has no parameter '7': its parameters are FrqTarg, "},
+        FailureCase{"PluginAndMidiSwapped",
+                    {"{good}", "{quorvane}", "{out}"},
+                    2,
+                    "the plug-in and the MIDI file are the wrong way round: {good} is a MIDI file, so give it "
+                    "second (quorvane-host PLUGIN MIDI OUT)\n"},
         // Refused at once, before the MIDI file is even looked for.
         FailureCase{"FlacRateJustAboveSixteenBits",
                     {"{quorvane}", "{fixtures}/absent.mid", "{outdir}/out.flac", "--rate", "65537"},
@@ -245,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"validate", "--timeout=soon", "{quorvane}"},
                     2,
                     "--timeout takes a number of seconds from "},
+        FailureCase{"ValidateVst2WithPluginId",
+                    {"validate", "--plugin-id", "Quor", "{quorvane}"},
+                    2,
+                    "a VST 2 module holds one plug-in and takes no --plugin-id\n"},
         FailureCase{"ValidateUnknownOption", {"validate", "--fast", "{quorvane}"}, 2, "unknown option '--fast'"},
         FailureCase{"ValidateCheckWithoutValue", {"validate", "{quorvane}", "--check"}, 2, "--check needs a value"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -21,6 +22,7 @@
 
 #include "engine/parameters.h"
 #include "formats/lv2/lv2_ids.h"
+#include "tests/display/dropped_connection.h"
 #include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/expected_frame.h"
@@ -45,7 +47,8 @@ const LV2UI_Descriptor &uiDescriptor() {
 // before its next block, and each block's control values go back to the editor.
 class UiHost {
 public:
-    explicit UiHost(const HostFrame *frame) {
+    // `scale` other than 1 is offered as ui:scaleFactor in the options feature.
+    explicit UiHost(const HostFrame *frame, float scale = 1.0f) : scale_(scale) {
         dsp_ = loadBundle({44100.0, 512});
         if (dsp_ == nullptr) return;
         map_ = {dsp_.get(), [](LV2_URID_Map_Handle handle, const char *uri) {
@@ -61,6 +64,11 @@ public:
         parent_ = {LV2_UI__parent, frame != nullptr ? reinterpret_cast<void *>(frame->id()) : nullptr};
         features_ = {&mapFeature_, &resizeFeature_, &touchFeature_};
         if (frame != nullptr) features_.push_back(&parent_);
+        if (scale != 1.0f) {
+            options_[0] = {LV2_OPTIONS_INSTANCE,          0,      dsp_->mapUri(LV2_UI__scaleFactor), sizeof scale_,
+                           dsp_->mapUri(LV2_ATOM__Float), &scale_};
+            features_.push_back(&optionsFeature_);
+        }
         features_.push_back(nullptr);
         const LV2UI_Descriptor &ui = uiDescriptor();
         handle_ = ui.instantiate(&ui, std::string(lv2::kPluginUri).c_str(), bundleDirectory().c_str(), write, this,
@@ -142,6 +150,9 @@ private:
     LV2UI_Touch touch_{};
     LV2_Feature touchFeature_{LV2_UI__touch, &touch_};
     LV2_Feature parent_{};
+    float scale_;
+    LV2_Options_Option options_[2]{};
+    LV2_Feature optionsFeature_{LV2_OPTIONS__options, options_};
     std::vector<const LV2_Feature *> features_;
     LV2UI_Handle handle_ = nullptr;
     LV2UI_Widget widget_ = nullptr;
@@ -171,7 +182,28 @@ protected:
     Pointer pointer{host};
 };
 
-TEST_F(Lv2EditorOnScreen, EmbedsAtTheCornerAtItsSizeShowingTheFreshFrame) {
+// A host on a dense screen offers ui:scaleFactor 2: the host is told the 2x size, the editor shows
+// the 2x artwork, and the pad reads the pointer at twice the resolution.
+TEST(Lv2EditorAtTwiceTheScale, ShowsThe2xArtworkAndPlaysAtItsResolution) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    HostFrame frame(0, 0, VirtualDisplay::instance()->connection(), 594, 788);
+    UiHost host(&frame, 2.0f);
+    ASSERT_NE(host.handle(), nullptr);
+    EXPECT_EQ(host.toldSize(), std::make_pair(594, 788));
+    host.renderBlock();
+    host.idle();
+    EXPECT_TRUE(framesEqual(frame.readEditor(594, 788), expectedFrame(host.stateNow(), 2)));
+
+    Pointer pointer(host);
+    pointer.moveTo(401, 321);
+    pointer.press();
+    pointer.release();
+    host.renderBlock();
+    EXPECT_EQ(host.dsp().outputControl(lv2::kPitchTargetPort), static_cast<float>((321 - 22) / 600.0));
+}
+
+// The host is told the editor's size; a host window larger than that (as Ardour's) is filled.
+TEST_F(Lv2EditorOnScreen, EmbedsAtTheCornerFillingTheHostsWindowShowingTheFreshFrame) {
     const ::Window editor = frame.editorWindow();
     ASSERT_NE(editor, 0u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(host.widget()), editor) << "the widget is the editor's window";
@@ -180,9 +212,9 @@ TEST_F(Lv2EditorOnScreen, EmbedsAtTheCornerAtItsSizeShowingTheFreshFrame) {
     XGetWindowAttributes(VirtualDisplay::instance()->connection(), editor, &attributes);
     EXPECT_EQ(attributes.x, 0);
     EXPECT_EQ(attributes.y, 0);
-    EXPECT_EQ(attributes.width, kWidth);
-    EXPECT_EQ(attributes.height, kHeight);
-    EXPECT_TRUE(framesEqual(frame.readEditor(), expectedFrame(FrameState{})));
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 450);
+    EXPECT_TRUE(framesEqual(frame.readEditor(400, 450), expectedWidenedFrame(FrameState{}, 400, 450)));
 }
 
 TEST_F(Lv2EditorOnScreen, APadDragPlaysTheVoiceThroughTheHostAndItsReleaseLetsItFade) {
@@ -278,6 +310,29 @@ TEST(Lv2EditorInstances, ShowsInAWindowOfItsOwnWithoutAParent) {
     EXPECT_EQ(host.idle(), 0);
     EXPECT_EQ(host.showInterface().hide(host.handle()), 0);
     EXPECT_EQ(namedWindows(), 0);
+}
+
+// The server drops both connections of an editor shown in its own window while it runs: the
+// window's and the editor's. The host lives on, the editor goes inert, and hiding it and letting
+// it go work as ever.
+TEST(Lv2EditorInstances, InItsOwnWindowSurvivesADroppedConnection) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    const std::string display = VirtualDisplay::instance()->name();
+    const CuttingDisplay cutting(std::stoi(display.substr(1)));
+    ASSERT_TRUE(cutting.started());
+    inAHostProcess([&] {
+        setenv("DISPLAY", cutting.name().c_str(), 1);
+        UiHost host(nullptr);
+        if (host.handle() == nullptr) _exit(3);
+        if (host.showInterface().show(host.handle()) != 0) _exit(4);
+        host.idle();
+        cutting.cut();
+        for (int block = 0; block < 3; ++block) {
+            host.renderBlock();
+            host.idle();
+        }
+        if (host.showInterface().hide(host.handle()) != 0) _exit(5);
+    });
 }
 
 TEST(Lv2EditorInstances, WithoutADisplayInstantiateRefusesAndLeaksNothing) {

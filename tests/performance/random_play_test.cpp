@@ -60,7 +60,9 @@ struct Disagreement {
 };
 
 // One performance: settings, a sample rate, and a run of blocks of random sizes in which the
-// targets jump and the voice is held or let go now and then.
+// targets jump and the voice is held or let go now and then. As in a plug-in, what the renderer
+// derives is kept from block to block, while now and then a setting or the sample rate changes
+// between two blocks.
 void playPerformance(int number, Dice &dice, const SineTable &table, std::vector<Disagreement> &found) {
     ParameterBlock parameters;
     VoiceState voice;
@@ -69,11 +71,19 @@ void playPerformance(int number, Dice &dice, const SineTable &table, std::vector
         parameters.set(index, dice.setting());
         reference.parameters[index] = parameters.get(index);
     }
-    const float sampleRate = kSampleRates[dice.below(static_cast<int>(std::size(kSampleRates)))];
+    auto anySampleRate = [&dice] { return kSampleRates[dice.below(static_cast<int>(std::size(kSampleRates)))]; };
+    float sampleRate = anySampleRate();
+    RenderCache cache;
     std::vector<float> left, right, plain;
     bool held = false;
     const int blocks = 20 + dice.below(60);
     for (int block = 0; block < blocks; ++block) {
+        if (dice.below(8) == 0) {
+            const ParameterIndex index = kShaping[dice.below(static_cast<int>(std::size(kShaping)))];
+            parameters.set(index, dice.setting());
+            reference.parameters[index] = parameters.get(index);
+        }
+        if (dice.below(16) == 0) sampleRate = anySampleRate();
         if (dice.below(4) == 0) {
             const float pitch = static_cast<float>(dice.unit() * 106.0 / 96.0);
             const float loudness = static_cast<float>(dice.unit());
@@ -88,7 +98,7 @@ void playPerformance(int number, Dice &dice, const SineTable &table, std::vector
         right.assign(left.size(), 0.0f);
         plain.assign(left.size(), 0.0f);
         renderBlock(parameters, voice, table, sampleRate, held,
-                    {left.data(), right.data(), frames, OutputMode::Replace});
+                    {left.data(), right.data(), frames, OutputMode::Replace}, cache);
         reference.render(table, sampleRate, held, plain);
 
         auto check = [&](const char *what, float exact, float rendered) {

@@ -26,8 +26,21 @@ struct Format {
 };
 
 constexpr Format kFormats[] = {
-    {101, 297, 394, 8}, {125, 2176, 17, 8}, {126, 2176, 17, 8}, {127, 5, 5, 1},
-    {128, 5, 5, 1},     {129, 9, 9, 1},     {130, 9, 9, 1},
+    {101, 297, 394, 8},
+    {125, 2176, 17, 8},
+    {126, 2176, 17, 8},
+    {127, 5, 5, 1},
+    {128, 5, 5, 1},
+    {129, 9, 9, 1},
+    {130, 9, 9, 1},
+    // and each again at 2x
+    {1101, 594, 788, 8},
+    {1125, 4352, 34, 8},
+    {1126, 4352, 34, 8},
+    {1127, 10, 10, 1},
+    {1128, 10, 10, 1},
+    {1129, 18, 18, 1},
+    {1130, 18, 18, 1},
 };
 
 std::uint32_t field32(const EmbeddedBitmap &bitmap, std::size_t at) {
@@ -159,6 +172,40 @@ TEST(ArtworkMarkers, TargetLeavesTheFiveByFiveSquareAtItsCentreUnpainted) {
     ASSERT_TRUE(target);
     for (int y = 2; y <= 6; ++y) {
         for (int x = 2; x <= 6; ++x) EXPECT_EQ(target->at(x, y), 1u) << "painted at " << x << ", " << y;
+    }
+}
+
+// The 2x markers: image and mask with swapped tables, each sprite symmetric about its centre (the
+// point it shows lies between its middle two rows and columns), wholly inside the 1x sprite's
+// square doubled, the target's centre left empty for the position diamond, which fills it.
+TEST(ArtworkMarkers, DoubleSizeMarkersKeepTheirShapesAboutTheirCentres) {
+    struct Doubled {
+        int imageId, maskId, size;
+    };
+    const auto painted = [](const DecodedBitmap &image, int x, int y) { return image.at(x, y) == 0u; };
+    for (const Doubled marker : {Doubled{1127, 1128, 10}, Doubled{1129, 1130, 18}}) {
+        SCOPED_TRACE(marker.imageId);
+        const auto image = decodeArtwork(marker.imageId, PixelForm::Index);
+        const auto mask = decodeArtwork(marker.maskId, PixelForm::Index);
+        ASSERT_TRUE(image && mask);
+        EXPECT_EQ(image->colourTable, (std::vector<std::uint32_t>{kWhite, kBlack}));
+        EXPECT_EQ(mask->colourTable, (std::vector<std::uint32_t>{kBlack, kWhite}));
+        EXPECT_EQ(image->pixels, mask->pixels);
+        for (int y = 0; y < marker.size; ++y) {
+            for (int x = 0; x < marker.size; ++x) {
+                EXPECT_EQ(painted(*image, x, y), painted(*image, marker.size - 1 - x, y)) << x << ", " << y;
+                EXPECT_EQ(painted(*image, x, y), painted(*image, x, marker.size - 1 - y)) << x << ", " << y;
+            }
+        }
+    }
+    const auto target = decodeArtwork(1129, PixelForm::Index);
+    const auto position = decodeArtwork(1127, PixelForm::Index);
+    ASSERT_TRUE(target && position);
+    for (int y = 4; y <= 13; ++y)
+        for (int x = 4; x <= 13; ++x) EXPECT_FALSE(painted(*target, x, y)) << "target painted at " << x << ", " << y;
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_TRUE(painted(*position, x, 4)) << "the diamond's middle rows reach its edges";
+        EXPECT_TRUE(painted(*position, 4, x));
     }
 }
 

@@ -79,10 +79,12 @@ TEST(CommittedArtwork, ModuleEmbedsEachFileWithoutItsFileHeader) {
     }
 }
 
-// The Windows build compiles the resource script made from the artwork table; it is made on every
-// machine, so reading it here catches a fault of that step anywhere.
-TEST(CommittedArtwork, ResourceScriptListsTheSevenCommittedBitmapsInBritishEnglish) {
-    std::ifstream script(QUORVANE_RESOURCE_SCRIPT);
+// The Windows build compiles the resource scripts made from the artwork table; they are made on
+// every machine, so reading them here catches a fault of that step anywhere. The VST 2 DLL's
+// script lists the seven 1x bitmaps, the CLAP and VST 3 DLLs' every bitmap, 2x too.
+void expectScriptLists(const char *path, bool withDoubleSize) {
+    SCOPED_TRACE(path);
+    std::ifstream script(path);
     ASSERT_TRUE(script);
     const std::regex bitmapLine(R"re(^\s*(\d+)\s+BITMAP\s+"(.*)/([^"/]+)"\s*$)re");
     const std::regex languageLine(R"(^\s*LANGUAGE\s+(\d+)\s*,\s*(\d+)\s*$)");
@@ -99,14 +101,20 @@ TEST(CommittedArtwork, ResourceScriptListsTheSevenCommittedBitmapsInBritishEngli
         } else if (std::regex_match(line, match, languageLine)) {
             language = match[1].str() + "," + match[2].str();
         } else {
-            ADD_FAILURE() << "unexpected line in quorvane.rc: " << line;
+            ADD_FAILURE() << "unexpected line in the resource script: " << line;
         }
         ++statements;
     }
     std::set<std::pair<int, std::string>> expected;
-    for (const ArtworkFile &file : kArtworkFiles) expected.emplace(file.id, file.fileName);
+    for (const ArtworkFile &file : kArtworkFiles)
+        if (withDoubleSize || file.id < resources::kDoubleSizeIdOffset) expected.emplace(file.id, file.fileName);
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(statements, 8);
+    EXPECT_EQ(statements, withDoubleSize ? 15 : 8);
+}
+
+TEST(CommittedArtwork, ResourceScriptsListTheCommittedBitmapsInBritishEnglish) {
+    expectScriptLists(QUORVANE_RESOURCE_SCRIPT, false);
+    expectScriptLists(QUORVANE_SCALED_RESOURCE_SCRIPT, true);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST_F(ModuleResources, HoldOnlyTheSevenBitmapsByIntegerId) {
 
 TEST_F(ModuleResources, EachBitmapIsBritishEnglishAndHoldsTheEmbeddedDib) {
     for (const resources::ArtworkFile &file : resources::kArtworkFiles) {
+        if (file.id >= resources::kDoubleSizeIdOffset) continue;  // the VST 2 DLL draws at 1x only
         SCOPED_TRACE(file.fileName);
         const LPCSTR id = MAKEINTRESOURCEA(file.id);
         std::vector<WORD> languages;

@@ -192,5 +192,67 @@ TEST_F(SkinAndKnobs, StripsDifferOnlyInTheColourOfTheCap) {
     EXPECT_GT(activeBlueOverRed / capPixels, 80.0) << "the dragged cap is cyan";
 }
 
+// The 2x artwork: the same places at twice the size, frames that sit on the 2x skin without a
+// seam, the pointer at the 1x angles, and drawn afresh: a 2x knob is not the 1x one with each
+// pixel doubled, so most of its 2 x 2 blocks are not of one colour.
+TEST_F(SkinAndKnobs, DoubleSizeArtworkIsTheSameLayoutDrawnAtTwiceTheResolution) {
+    const auto skin2 = decodeArtwork(atScale(kSkinBitmap, 2));
+    const auto resting2 = decodeArtwork(atScale(kKnobStripBitmap, 2));
+    const auto active2 = decodeArtwork(atScale(kKnobStripActiveBitmap, 2));
+    ASSERT_TRUE(skin2 && resting2 && active2);
+    ASSERT_EQ(skin2->width, 2 * kSkinWidth);
+    ASSERT_EQ(skin2->height, 2 * kSkinHeight);
+    constexpr int kSize = 2 * kKnobSize;
+    double brightest = 0.0;
+    for (int y = 2 * kPadFace.top; y < 2 * (kPadFace.bottom() + 1); ++y)
+        for (int x = 2 * kPadFace.left; x < 2 * (kPadFace.right() + 1); ++x)
+            brightest = std::fmax(brightest, luma(skin2->at(x, y)));
+    EXPECT_LE(brightest, 64.0) << "the pad face is dark at 2x too";
+
+    for (const DecodedBitmap *strip : {&*resting2, &*active2}) {
+        ASSERT_EQ(strip->width, kKnobFrameCount * kSize);
+        ASSERT_EQ(strip->height, kSize);
+        for (int frame = 0; frame < kKnobFrameCount; frame += 7) {
+            for (const PixelRect &cell : kKnobCells) {
+                for (int y = 0; y < kSize; ++y) {
+                    for (int x = 0; x < kSize; ++x) {
+                        if (nearestDistance(x / 2, y / 2) <= 8.5) continue;
+                        ASSERT_EQ(strip->at(frame * kSize + x, y), skin2->at(2 * cell.left + x, 2 * cell.top + y))
+                            << "frame " << frame << ", pixel " << x << ", " << y << ", cell at column " << cell.left;
+                    }
+                }
+            }
+        }
+    }
+
+    // The pointer's direction, as the 1x test finds it, on the 2x frames reduced to 1x by
+    // averaging each 2 x 2 block's brightness.
+    int mixedBlocks = 0, blocks = 0;
+    DecodedBitmap reduced = resting();
+    for (int frame = 0; frame < kKnobFrameCount; ++frame) {
+        for (int y = 0; y < kKnobSize; ++y) {
+            for (int x = 0; x < kKnobSize; ++x) {
+                const int left = frame * kSize + 2 * x, top = 2 * y;
+                const std::uint32_t corner = resting2->at(left, top);
+                const bool uniform = resting2->at(left + 1, top) == corner && resting2->at(left, top + 1) == corner &&
+                                     resting2->at(left + 1, top + 1) == corner;
+                if (distanceFromCentre(x, y) < 7.0) {
+                    mixedBlocks += !uniform;
+                    ++blocks;
+                }
+                double sum = 0.0;
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 2; ++i) sum += luma(resting2->at(left + i, top + j));
+                const auto grey = static_cast<std::uint32_t>(std::lround(sum / 4.0));
+                reduced.pixels[static_cast<std::size_t>(y) * reduced.width + frame * kKnobSize + x] =
+                    grey << 16 | grey << 8 | grey;
+            }
+        }
+    }
+    EXPECT_GT(mixedBlocks, blocks / 4) << "the 2x knob looks like an enlargement of the 1x one";
+    const std::vector<double> angles = pointerAngles(reduced), angles1x = pointerAngles(resting());
+    for (int frame = 0; frame < kKnobFrameCount; ++frame) EXPECT_NEAR(angles[frame], angles1x[frame], 4.0) << frame;
+}
+
 }  // namespace
 }  // namespace quorvane::testing

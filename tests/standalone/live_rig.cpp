@@ -389,6 +389,12 @@ bool DisplayInput::hasChild(unsigned long window) {
     return count > 0;
 }
 
+std::pair<int, int> DisplayInput::size(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x(display_), window, &attributes)) return {0, 0};
+    return {attributes.width, attributes.height};
+}
+
 void DisplayInput::move(unsigned long window, int px, int py) {
     int rootX = 0;
     int rootY = 0;

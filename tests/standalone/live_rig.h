@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::standalone::testing {
@@ -137,6 +138,8 @@ public:
     unsigned long findWindow(const std::string &title, std::chrono::milliseconds timeout);
     // Whether the window holds a child window (the editor's own).
     bool hasChild(unsigned long window);
+    // The window's width and height; 0 x 0 for none.
+    std::pair<int, int> size(unsigned long window);
     // Mouse through the XTEST extension, at points given in the window's own pixels.
     void move(unsigned long window, int x, int y);
     void press(unsigned long window, int x, int y);

@@ -2,10 +2,17 @@
 #include "standalone/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -141,6 +148,66 @@ TEST_F(SettingsFolder, AnUnusableFileIsSetAsideUnderANameNothingHas) {
     std::filesystem::remove(path_);
     EXPECT_EQ(setAsideSettings(path_, error), "") << "nothing there to set aside";
     EXPECT_FALSE(error.empty());
+}
+
+// What a link may wrongly lead to, each of the test's own making: never opened, renamed or
+// replaced. The link is set aside in the settings folder, and the next save makes a plain file there.
+TEST_F(SettingsFolder, ALinkToAnythingButARegularFileIsSetAsideItselfLeavingItsTargetAlone) {
+    struct Target {
+        const char *name;
+        std::function<bool(const std::string &)> make;
+    };
+    const Target targets[] = {
+        {"fifo", [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"socket",
+         [](const std::string &path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+             const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             close(socket);
+             return bound;
+         }},
+        // The null device's numbers; making one needs the right to, which a root test has.
+        {"device", [](const std::string &path) { return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+        {"folder", [](const std::string &path) { return mkdir(path.c_str(), 0700) == 0; }},
+        {"loop", [](const std::string &path) { return symlink(path.c_str(), path.c_str()) == 0; }},
+    };
+    for (const Target &target : targets) {
+        SCOPED_TRACE(target.name);
+        const std::string node = (folder_ / "kept" / target.name).string();
+        if (!target.make(node)) {
+            ASSERT_STREQ(target.name, "device") << std::strerror(errno);
+            continue;  // no right to make device nodes here
+        }
+        struct stat made {};
+        ASSERT_EQ(lstat(node.c_str(), &made), 0);
+        std::filesystem::create_symlink(node, path_);
+
+        std::string error;
+        SettingValues values{};
+        values.fill(0.25f);
+        EXPECT_EQ(loadSettings(path_, values, error), LoadResult::Unusable);
+        // A save without reading first, as after --reset, writes nothing either.
+        EXPECT_FALSE(saveSettings(path_, values, error));
+        EXPECT_EQ(setAsideSettings(path_, error), path_ + ".ignored") << error;
+        std::error_code unread;
+        EXPECT_EQ(std::filesystem::read_symlink(path_ + ".ignored", unread), node);
+        ASSERT_TRUE(saveSettings(path_, values, error)) << error;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path_)));
+
+        struct stat after {};
+        ASSERT_EQ(lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, made.st_mode);
+        EXPECT_EQ(after.st_ino, made.st_ino);
+        EXPECT_EQ(after.st_rdev, made.st_rdev);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "kept"), {}), 1) << "made beside it";
+        std::filesystem::remove_all(folder_ / "kept");
+        std::filesystem::create_directories(folder_ / "kept");
+        std::filesystem::remove(path_);
+        std::filesystem::remove(path_ + ".ignored");
+    }
 }
 
 TEST(Settings, TheFolderFollowsXdgConfigHome) {

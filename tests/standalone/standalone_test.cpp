@@ -3,6 +3,7 @@
 // of ours, and ended by a signal or its window's close button.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -295,6 +296,35 @@ TEST_F(Standalone, DamagedOrForeignSettingsAreIgnoredWithOneWarning) {
     }
 }
 
+// A dotfile link gone wrong, to a FIFO or a folder outside the settings folder: the link is set
+// aside, what it names stays as it was, and the settings are kept in a file of their own.
+TEST_F(Standalone, ASettingsLinkToNoRegularFileIsSetAsideLeavingItsTargetAlone) {
+    const std::filesystem::path fifo = config_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path folder = config_ / "folder";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(settingsFile().parent_path());
+    for (const std::filesystem::path &target : {fifo, folder}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(settingsFile());
+        std::filesystem::remove(settingsFile().string() + ".ignored");
+        std::filesystem::create_symlink(target, settingsFile());
+        start();
+        EXPECT_EQ(stop(), 0);
+        const std::string output = standalone_->output();
+        EXPECT_EQ(lineCount(output), 1) << output;
+        EXPECT_NE(output.find("; set aside as " + settingsFile().string() + ".ignored, starting from the defaults"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(std::filesystem::read_symlink(settingsFile().string() + ".ignored"), target);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(settingsFile())));
+        EXPECT_EQ(savedSettings()[kAmpDcy], 0.5f);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config_), {}), 4) << "pipe, folder, quorvane, output";
+}
+
 TEST_F(Standalone, ClosingTheWindowEndsItKeepingTheSettings) {
     start();
     input_->requestClose(window_);
@@ -302,6 +332,14 @@ TEST_F(Standalone, ClosingTheWindowEndsItKeepingTheSettings) {
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(savedSettings()[kFrqRate], 0.5f);
+}
+
+// Its own option draws the editor at 2x on any desktop (the desktop's own scale is read by the
+// parts' tests); the window takes the 2x editor's size.
+TEST_F(Standalone, ScaleTwoDrawsTheEditorAtTwiceTheSize) {
+    start({"--scale", "2"});
+    EXPECT_EQ(input_->size(window_), std::make_pair(594, 788));
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
@@ -320,6 +358,7 @@ TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
         {{"--midi-in", "nothing"}, {}, "quorvane: no JACK MIDI port or client named 'nothing'"},
         {{"--rate", "44100"}, {}, "quorvane: the JACK server runs at 48000 Hz"},
         {{"--audio-api", "oss"}, {}, "quorvane: --audio-api must be"},
+        {{"--scale", "1.5"}, {}, "quorvane: --scale must be 1 or 2, not '1.5'"},
     };
     for (const Case &test : cases) {
         std::vector<std::string> arguments = test.arguments;

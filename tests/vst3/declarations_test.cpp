@@ -196,6 +196,11 @@ struct ViewProbe final : vst3::IPlugView, Probe {
     vst3::tresult VST3_METHOD checkSizeConstraint(vst3::ViewRect *) override { return hit(14); }
 };
 
+struct ScaleProbe final : vst3::IPlugViewContentScaleSupport, Probe {
+    PROBE_UNKNOWN
+    vst3::tresult VST3_METHOD setContentScaleFactor(float) override { return hit(3); }
+};
+
 struct FactoryProbe final : vst3::IPluginFactory3, Probe {
     PROBE_UNKNOWN
     vst3::tresult VST3_METHOD getFactoryInfo(vst3::PFactoryInfo *) override { return hit(3); }
@@ -237,6 +242,7 @@ TEST(Vst3Vtables, MethodsSitInTheSlotsHostsCall) {
     expectSlotsInOrder<ProcessorProbe>(11);
     expectSlotsInOrder<ControllerProbe>(18);
     expectSlotsInOrder<ViewProbe>(15);
+    expectSlotsInOrder<ScaleProbe>(4);
     expectSlotsInOrder<FactoryProbe>(10);
     expectSlotsInOrder<RunLoopProbe>(7);
     expectSlotsInOrder<QueueProbe>(7);

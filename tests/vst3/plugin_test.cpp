@@ -126,6 +126,35 @@ TEST(Vst3Interfaces, EachIdGivesItsOwnBase) {
     EXPECT_EQ(component->queryInterface(vst3::IComponent::iid.bytes, nullptr), vst3::kInvalidArgument);
 }
 
+// A host on a dense screen (on Windows, one aware of each monitor's DPI) sets a content scale
+// factor before attaching: the view answers the nearer of the 1x and 2x sizes, the module
+// carrying the 2x artwork for it.
+TEST(Vst3View, TakesTheNearerOfItsTwoScales) {
+    auto instance = makeVst3Instance();
+    vst3::IPlugView *view = instance->controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    void *answer = nullptr;
+    ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.bytes, &answer), vst3::kResultOk);
+    auto *scaling = static_cast<vst3::IPlugViewContentScaleSupport *>(answer);
+    struct Scale {
+        float factor;
+        vst3::tresult answer;
+        int width;
+    };
+    for (const Scale scale : {Scale{2.0f, vst3::kResultOk, 594}, Scale{1.25f, vst3::kResultOk, 297},
+                              Scale{0.0f, vst3::kInvalidArgument, 297}, Scale{1.5f, vst3::kResultOk, 594},
+                              Scale{-1.0f, vst3::kInvalidArgument, 594}, Scale{1.0f, vst3::kResultOk, 297}}) {
+        SCOPED_TRACE(scale.factor);
+        EXPECT_EQ(scaling->setContentScaleFactor(scale.factor), scale.answer);
+        vst3::ViewRect size{};
+        ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+        EXPECT_EQ(size.right - size.left, scale.width);
+        EXPECT_EQ(size.bottom - size.top, scale.width == 594 ? 788 : 394);
+    }
+    scaling->release();
+    view->release();
+}
+
 TEST(Vst3Parameters, SevenWithTheTablesTitlesDefaultsAndFlags) {
     auto instance = makeVst3Instance();
     ASSERT_EQ(instance->parameterCount(), kNumParameters);

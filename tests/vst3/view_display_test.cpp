@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,53 @@ TEST_F(ViewOnScreen, ShowsTheVst2EditorsFrameAtTheCornerAtItsFixedSize) {
     EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(FrameState{})));
 }
 
+// Ardour widens the window it gives the view to its toolbar's width, 392 px, and tells the view
+// through onSize; the editor's window follows, the margin painted as more panel.
+TEST_F(ViewOnScreen, FillsAHostWindowWidenedAfterItOpened) {
+    EXPECT_EQ(window.editorSize(), std::make_pair(400, 450)) << "the host's window is larger from the start";
+    window.resize(392, 394);
+    vst3::ViewRect widened{0, 0, 392, 394};
+    EXPECT_EQ(view->onSize(&widened), vst3::kResultOk);
+    turn();
+    EXPECT_EQ(window.editorSize(), std::make_pair(392, 394));
+    EXPECT_TRUE(framesEqual(window.readEditor(392, 394), expectedWidenedFrame(FrameState{}, 392, 394)));
+}
+
+// A host on a dense screen sets the content scale: 2x before attaching, the view's size doubles
+// and it shows the 2x artwork; back to 1 while attached, the view asks its frame for the 1x size.
+TEST(ViewAtTwiceTheScale, ShowsThe2xArtworkAndAsksToShrinkAtOne) {
+    ASSERT_NE(VirtualDisplay::instance(), nullptr);
+    auto instance = makeVst3Instance();
+    ASSERT_NE(instance, nullptr);
+    vst3::IPlugView *view = instance->controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    void *answer = nullptr;
+    ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.bytes, &answer), vst3::kResultOk);
+    auto *scaling = static_cast<vst3::IPlugViewContentScaleSupport *>(answer);
+    EXPECT_EQ(scaling->setContentScaleFactor(std::nanf("")), vst3::kInvalidArgument);
+    EXPECT_EQ(scaling->setContentScaleFactor(2.0f), vst3::kResultOk);
+    vst3::ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+    EXPECT_EQ(size.right - size.left, 594);
+    EXPECT_EQ(size.bottom - size.top, 788);
+
+    hosting::vst3host::PlugFrame frame;
+    HostFrame window(0, 0, VirtualDisplay::instance()->connection(), 594, 788);
+    ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+    ASSERT_EQ(view->attached(window.forPlugin(), "X11EmbedWindowID"), vst3::kResultOk);
+    XSync(VirtualDisplay::instance()->connection(), False);
+    frame.runFor(std::chrono::milliseconds(45));
+    EXPECT_TRUE(framesEqual(window.readEditor(594, 788), expectedFrame(FrameState{}, 2)));
+
+    EXPECT_EQ(scaling->setContentScaleFactor(1.0f), vst3::kResultOk);
+    EXPECT_EQ(frame.askedSize().right - frame.askedSize().left, kWidth);
+    EXPECT_EQ(frame.askedSize().bottom - frame.askedSize().top, kHeight);
+    scaling->release();
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
 TEST_F(ViewOnScreen, AKnobDragReachesTheHostAsBeginPerformEnd) {
     moveTo(170, 368);  // the AmpDcy knob
     button(true);
@@ -102,6 +150,23 @@ TEST_F(ViewOnScreen, AKnobDragReachesTheHostAsBeginPerformEnd) {
     FrameState state;
     state.parameters[kAmpDcy] = expected;
     EXPECT_TRUE(framesEqual(window.readEditor(), expectedFrame(state)));
+}
+
+// A host that closes the plug-in in the middle of a drag still sees the gesture end, before the
+// controller lets go of its handler; the release that follows reaches nobody.
+TEST_F(ViewOnScreen, TerminatingTheControllerDuringAKnobDragEndsTheGestureFirst) {
+    moveTo(170, 368);  // the AmpDcy knob
+    button(true);
+    moveTo(170, 365);
+    ASSERT_EQ(instance->controller()->terminate(), vst3::kResultOk);
+    const std::vector<EditReport> reports = instance->handler().reports();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].kind, EditReport::kBegin);
+    EXPECT_EQ(reports[1].kind, EditReport::kPerform);
+    EXPECT_EQ(reports[2].kind, EditReport::kEnd);
+    EXPECT_EQ(reports[2].id, static_cast<vst3::ParamID>(kAmpDcy));
+    button(false);
+    EXPECT_EQ(instance->handler().reportCount(), 3u);
 }
 
 TEST_F(ViewOnScreen, ThePadPlaysWithoutTellingTheHost) {

@@ -191,6 +191,34 @@ TEST_F(AppWindowTest, ResizeChangesOnlyTheSizeOfLaterCopiesAndOpenings) {
     EXPECT_EQ(client.bottom, 2);
 }
 
+// What a host's window larger than the editor asks of it: the open window and its buffer take
+// the new size in place, the same window; a closed object only stores it.
+TEST_F(AppWindowTest, ResizeWindowGivesTheOpenWindowAndItsBufferTheNewSize) {
+    window.ResizeWindow(8, 7);
+    EXPECT_EQ(window.hWnd, nullptr);
+    window.OpenWindow(parent);
+    RECT client{};
+    GetClientRect(window.hWnd, &client);
+    EXPECT_EQ(client.right, 8);
+    EXPECT_EQ(client.bottom, 7);
+
+    const HWND opened = window.hWnd;
+    window.ResizeWindow(9, 4);
+    EXPECT_EQ(window.hWnd, opened);
+    GetClientRect(window.hWnd, &client);
+    EXPECT_EQ(client.right, 9);
+    EXPECT_EQ(client.bottom, 4);
+    BITMAP buffer{};
+    GetObjectA(window.bufferBitmap, sizeof buffer, &buffer);
+    EXPECT_EQ(buffer.bmWidth, 9);
+    EXPECT_EQ(buffer.bmHeight, 4);
+    window.inkBuffer();  // the probe's own 6 x 5, of which 6 x 4 fit
+    window.AppWindow::WinPaint();
+    HDC screen = GetDC(window.hWnd);
+    EXPECT_EQ(readPicture(screen, 6, 4), Picture::filled(6, 4, kInk));
+    ReleaseDC(window.hWnd, screen);
+}
+
 TEST_F(AppWindowTest, ClosingDestroysTheWindowAndReopeningMakesANewOne) {
     window.CloseWindow();  // never opened: nothing happens
     window.OpenWindow(parent);

@@ -159,9 +159,14 @@ TEST_F(HandleCensus, LoadsOfOneBitmapAreHandlesOfTheirOwnOverOneCopyOfItsPixels)
         EXPECT_EQ(second.read(), eightBitFixtureOn(4, 3, 0));
         EXPECT_EQ(liveHandleCount(), liveBefore + 4);
 
-        // Deleting one leaves the other whole, and a later load reads the same copy again.
+        // Deleting one leaves the other whole, and a later load, which holds no pixels until it
+        // is first selected or read, then reads the same copy again.
         HBITMAP third = LoadBitmapA(testInstance(), MAKEINTRESOURCEA(FIXTURE_EIGHT_BIT));
-        EXPECT_EQ(win32::handles().find<win32::Bitmap>(third)->pixels(), first.pixels());
+        win32::Bitmap *loaded = win32::handles().find<win32::Bitmap>(third);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_FALSE(loaded->sharesPixels());
+        ASSERT_TRUE(loaded->ready());
+        EXPECT_EQ(loaded->pixels(), first.pixels());
         EXPECT_TRUE(DeleteObject(third));
         EXPECT_FALSE(DeleteObject(third));
         EXPECT_EQ(second.read(), eightBitFixtureOn(4, 3, 0));

@@ -27,11 +27,12 @@ std::uint32_t rowBytes(const IndexedBitmap &bitmap) {
 }  // namespace
 
 IndexedBitmap quantize(const Canvas &canvas, const Palette &palette) {
-    IndexedBitmap bitmap{canvas.width(), canvas.height(), 8, palette.entries(), {}};
+    IndexedBitmap bitmap{canvas.deviceWidth(), canvas.deviceHeight(), 8, palette.entries(), {}};
     bitmap.colourTable.resize(256, Rgb8{0, 0, 0});
-    bitmap.pixels.reserve(static_cast<std::size_t>(canvas.width()) * canvas.height());
-    for (int y = 0; y < canvas.height(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) bitmap.pixels.push_back(palette.nearest(canvas.pixel(x, y)));
+    bitmap.pixels.reserve(static_cast<std::size_t>(canvas.deviceWidth()) * canvas.deviceHeight());
+    for (int y = 0; y < canvas.deviceHeight(); ++y) {
+        for (int x = 0; x < canvas.deviceWidth(); ++x)
+            bitmap.pixels.push_back(palette.nearest(canvas.devicePixel(x, y)));
     }
     return bitmap;
 }

@@ -14,46 +14,74 @@ struct Bounds {
     double left, top, right, bottom;
 };
 
+// The picture is laid out in the pixels of the 1x editor whatever its scale: at 2x each of those
+// is 2 × 2 device pixels. Pixel-wise painting (gradients, rules, the pixel lettering) fills whole
+// blocks; shapes are sampled at the device pixels, so a 2x knob, screw or mark is drawn afresh at
+// twice the resolution, never enlarged.
 class Canvas {
 public:
-    Canvas(int width, int height, Colour fill) : width_(width), height_(height), pixels_(width * height, fill) {}
+    Canvas(int width, int height, Colour fill, int scale = 1)
+        : width_(width),
+          height_(height),
+          scale_(scale),
+          pixels_(static_cast<std::size_t>(width * scale) * static_cast<std::size_t>(height * scale), fill) {}
 
     int width() const { return width_; }
     int height() const { return height_; }
+    int scale() const { return scale_; }
+    int deviceWidth() const { return width_ * scale_; }
+    int deviceHeight() const { return height_ * scale_; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-    Colour pixel(int x, int y) const { return pixels_[y * width_ + x]; }
+    // The top-left device pixel of the block.
+    Colour pixel(int x, int y) const { return devicePixel(x * scale_, y * scale_); }
     void setPixel(int x, int y, Colour colour) {
-        if (inside(x, y)) pixels_[y * width_ + x] = colour;
+        if (!inside(x, y)) return;
+        for (int j = 0; j < scale_; ++j)
+            for (int i = 0; i < scale_; ++i) at(x * scale_ + i, y * scale_ + j) = colour;
     }
     void blendPixel(int x, int y, Colour colour, double opacity) {
-        if (inside(x, y)) pixels_[y * width_ + x] = mix(pixels_[y * width_ + x], colour, opacity);
+        if (!inside(x, y)) return;
+        for (int j = 0; j < scale_; ++j)
+            for (int i = 0; i < scale_; ++i) blendDevicePixel(x * scale_ + i, y * scale_ + j, colour, opacity);
     }
 
-    // Paints `paint(x, y)` (evaluated at each pixel's centre) over the pixels within `bounds`,
-    // each in proportion to the share of it that `shape(x, y)` covers, times `opacity`. The share
-    // is counted on a grid of 8 × 8 points, so it is a multiple of 1/64 and exactly 0 for a pixel
-    // the shape does not reach: whatever lies outside a shape is never touched.
+    Colour devicePixel(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(deviceWidth()) +
+                       static_cast<std::size_t>(x)];
+    }
+    void setDevicePixel(int x, int y, Colour colour) {
+        if (insideDevice(x, y)) at(x, y) = colour;
+    }
+    void blendDevicePixel(int x, int y, Colour colour, double opacity) {
+        if (insideDevice(x, y)) at(x, y) = mix(at(x, y), colour, opacity);
+    }
+
+    // Paints `paint(x, y)` (evaluated at each device pixel's centre) over the device pixels within
+    // `bounds`, each in proportion to the share of it that `shape(x, y)` covers, times `opacity`.
+    // The share is counted on a grid of 8 × 8 points, so it is a multiple of 1/64 and exactly 0 for
+    // a pixel the shape does not reach: whatever lies outside a shape is never touched.
     template <class Shape, class Paint>
     void fill(Bounds bounds, const Shape &shape, const Paint &paint, double opacity = 1.0) {
         constexpr int kGrid = 8;
-        const int left = std::max(0, static_cast<int>(std::floor(bounds.left)));
-        const int top = std::max(0, static_cast<int>(std::floor(bounds.top)));
-        const int right = std::min(width_, static_cast<int>(std::ceil(bounds.right)));
-        const int bottom = std::min(height_, static_cast<int>(std::ceil(bounds.bottom)));
+        const double scale = scale_;
+        const int left = std::max(0, static_cast<int>(std::floor(bounds.left * scale)));
+        const int top = std::max(0, static_cast<int>(std::floor(bounds.top * scale)));
+        const int right = std::min(deviceWidth(), static_cast<int>(std::ceil(bounds.right * scale)));
+        const int bottom = std::min(deviceHeight(), static_cast<int>(std::ceil(bounds.bottom * scale)));
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < right; ++x) {
                 int hits = 0;
                 for (int j = 0; j < kGrid; ++j) {
                     for (int i = 0; i < kGrid; ++i) {
-                        const double sampleX = x + (i + 0.5) / kGrid;
-                        const double sampleY = y + (j + 0.5) / kGrid;
+                        const double sampleX = (x + (i + 0.5) / kGrid) / scale;
+                        const double sampleY = (y + (j + 0.5) / kGrid) / scale;
                         if (shape(sampleX, sampleY)) ++hits;
                     }
                 }
                 if (hits == 0) continue;
                 const double coverage = static_cast<double>(hits) / (kGrid * kGrid);
-                blendPixel(x, y, paint(x + 0.5, y + 0.5), coverage * opacity);
+                blendDevicePixel(x, y, paint((x + 0.5) / scale, (y + 0.5) / scale), coverage * opacity);
             }
         }
     }
@@ -65,8 +93,15 @@ public:
     }
 
 private:
+    Colour &at(int x, int y) {
+        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(deviceWidth()) +
+                       static_cast<std::size_t>(x)];
+    }
+    bool insideDevice(int x, int y) const { return x >= 0 && y >= 0 && x < deviceWidth() && y < deviceHeight(); }
+
     int width_;
     int height_;
+    int scale_;
     std::vector<Colour> pixels_;
 };
 

@@ -59,14 +59,15 @@ void paintKnob(Canvas &canvas, int left, int top, double value, Colour face) {
     canvas.fill(pointer.bounds(), pointer, style::kPointer);
 }
 
-IndexedBitmap paintKnobStrip(const IndexedBitmap &skin, const Palette &palette, Colour face) {
+IndexedBitmap paintKnobStrip(const IndexedBitmap &skin, const Palette &palette, Colour face, int scale) {
     const resources::PixelRect cell = resources::kKnobCells[0];
-    Canvas strip(resources::kKnobStripWidth, resources::kKnobSize, rgb(0, 0, 0));
+    Canvas strip(resources::kKnobStripWidth, resources::kKnobSize, rgb(0, 0, 0), scale);
+    const int size = resources::kKnobSize * scale;
     for (int frame = 0; frame < resources::kKnobFrameCount; ++frame) {
         const int left = frame * resources::kKnobSize;
-        for (int y = 0; y < resources::kKnobSize; ++y) {
-            for (int x = 0; x < resources::kKnobSize; ++x) {
-                strip.setPixel(left + x, y, skin.colourAt(cell.left + x, cell.top + y));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                strip.setDevicePixel(left * scale + x, y, skin.colourAt(cell.left * scale + x, cell.top * scale + y));
             }
         }
         paintKnob(strip, left, 0, frame / static_cast<double>(resources::kKnobFrameCount - 1), face);

@@ -20,6 +20,7 @@ void paintKnob(Canvas &canvas, int left, int top, double value, Colour face);
 
 // Frame n (columns 17 n to 17 n + 16) shows the value n / 127 over the skin's pixels behind the
 // first knob cell, which the skin repeats behind every cell.
-IndexedBitmap paintKnobStrip(const IndexedBitmap &skin, const Palette &palette, Colour face);
+// At 2x `skin` is the 2x skin, and every frame is painted at twice the resolution.
+IndexedBitmap paintKnobStrip(const IndexedBitmap &skin, const Palette &palette, Colour face, int scale = 1);
 
 }  // namespace quorvane::artwork

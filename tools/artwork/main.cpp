@@ -1,7 +1,9 @@
 // Paints the editor's seven bitmaps and writes them as .bmp files, optionally with a PNG of the
 // editor as it opens.
 //
-//   quorvane-artwork <folder> [--preview <file.png>] [--scale <n>]
+//   quorvane-artwork <folder> [--preview <file.png>] [--scale <n>] [--editor-scale <1|2>]
+//
+// --scale repeats each pixel of the preview n times; --editor-scale 2 opens the editor at 2x.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +18,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: quorvane-artwork <folder> [--preview <file.png>] [--scale <n>]\n");
+    std::fprintf(stderr,
+                 "usage: quorvane-artwork <folder> [--preview <file.png>] [--scale <n>] [--editor-scale <1|2>]\n");
     return 2;
 }
 
@@ -32,6 +35,7 @@ int main(int argc, char **argv) {
     std::filesystem::path folder;
     std::string previewPath;
     int scale = 1;
+    int editorScale = 1;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--preview" && index + 1 < argc) {
@@ -39,6 +43,9 @@ int main(int argc, char **argv) {
         } else if (argument == "--scale" && index + 1 < argc) {
             scale = std::atoi(argv[++index]);
             if (scale < 1 || scale > 16) return usage();
+        } else if (argument == "--editor-scale" && index + 1 < argc) {
+            editorScale = std::atoi(argv[++index]);
+            if (editorScale != 1 && editorScale != 2) return usage();
         } else if (!argument.starts_with("--") && folder.empty()) {
             folder = argument;
         } else {
@@ -60,7 +67,8 @@ int main(int argc, char **argv) {
 
     if (!previewPath.empty()) {
         std::string error;
-        if (!quorvane::artwork::writePng(quorvane::artwork::composeOpeningFrame(artwork), scale, previewPath, error)) {
+        if (!quorvane::artwork::writePng(quorvane::artwork::composeOpeningFrame(artwork, editorScale), scale,
+                                         previewPath, error)) {
             std::fprintf(stderr, "quorvane-artwork: %s\n", error.c_str());
             return 1;
         }

@@ -20,7 +20,22 @@ IndexedBitmap markerBits(const SpritePattern &pattern, Rgb8 sprite, Rgb8 surroun
 
 }  // namespace
 
-const SpritePattern &positionMarkerPattern() {
+const SpritePattern &positionMarkerPattern(int scale) {
+    // clang-format off
+    static const SpritePattern doubled{
+        "....##....",
+        "...####...",
+        "..######..",
+        ".########.",
+        "##########",
+        "##########",
+        ".########.",
+        "..######..",
+        "...####...",
+        "....##....",
+    };
+    // clang-format on
+    if (scale == 2) return doubled;
     // clang-format off
     static const SpritePattern pattern{
         "..#..",
@@ -33,7 +48,30 @@ const SpritePattern &positionMarkerPattern() {
     return pattern;
 }
 
-const SpritePattern &targetMarkerPattern() {
+const SpritePattern &targetMarkerPattern(int scale) {
+    // clang-format off
+    static const SpritePattern doubled{
+        "........##........",
+        ".......####.......",
+        "......######......",
+        "......######......",
+        "..................",
+        "..................",
+        "..##..........##..",
+        ".###..........###.",
+        "####..........####",
+        "####..........####",
+        ".###..........###.",
+        "..##..........##..",
+        "..................",
+        "..................",
+        "......######......",
+        "......######......",
+        ".......####.......",
+        "........##........",
+    };
+    // clang-format on
+    if (scale == 2) return doubled;
     // clang-format off
     static const SpritePattern pattern{
         "....#....",

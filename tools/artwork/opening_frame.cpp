@@ -59,7 +59,7 @@ const EmbeddedBitmap *findEmbeddedBitmap(int id) {
 
 namespace artwork {
 
-Canvas composeOpeningFrame(const std::vector<ArtworkBitmap> &artwork) {
+Canvas composeOpeningFrame(const std::vector<ArtworkBitmap> &artwork, int editorScale) {
     // A resource keeps a .bmp file without its 14-byte file header.
     constexpr std::size_t kFileHeaderSize = 14;
     for (const ArtworkBitmap &entry : artwork) {
@@ -69,12 +69,13 @@ Canvas composeOpeningFrame(const std::vector<ArtworkBitmap> &artwork) {
         paintedEntries()[entry.file.id] = {entry.file.id, dib.data(), dib.size()};
     }
 
-    Canvas frame(resources::kSkinWidth, resources::kSkinHeight, rgb(0, 0, 0));
+    Canvas frame(resources::kSkinWidth * editorScale, resources::kSkinHeight * editorScale, rgb(0, 0, 0));
     auto instrument = std::make_unique<Instrument>();
     SilentReporter reporter;
     InstrumentEditorConnection connection(*instrument, reporter);
     auto editor = std::make_unique<SynthEditor>(connection);
-    HWND parent = createParentWindow(resources::kSkinWidth, resources::kSkinHeight);
+    editor->setScale(editorScale);
+    HWND parent = createParentWindow(frame.width(), frame.height());
     if (editor->open(parent)) {
         HDC windowDC = GetDC(editor->hWnd);
         for (int y = 0; y < frame.height(); ++y) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 namespace quorvane::artwork {
 namespace {
@@ -88,6 +89,57 @@ void forEachInkedPixel(std::string_view text, const TextStyle &style, const Ink 
     }
 }
 
+// A glyph's ink at 2x: each pixel becomes four, and where two inked neighbours meet at a corner
+// that the pixel's other two neighbours leave empty, that quarter takes their ink (the
+// rule known as EPX), so diagonals run smoothly instead of in double steps while every straight
+// stroke stays exactly as crisp.
+std::vector<std::vector<bool>> doubledInk(const Glyph &glyph) {
+    const int width = glyphWidth(glyph), height = static_cast<int>(glyph.rows.size());
+    const auto inked = [&](int column, int row) {
+        if (column < 0 || row < 0 || column >= width || row >= height) return false;
+        return glyph.rows.begin()[row][static_cast<std::size_t>(column)] == '#';
+    };
+    std::vector<std::vector<bool>> doubled(static_cast<std::size_t>(height * 2),
+                                           std::vector<bool>(static_cast<std::size_t>(width * 2)));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const bool centre = inked(column, row), up = inked(column, row - 1), down = inked(column, row + 1);
+            const bool left = inked(column - 1, row), right = inked(column + 1, row);
+            const bool quarters[2][2] = {
+                {left == up && left != down && up != right ? up : centre,
+                 up == right && up != left && right != down ? right : centre},
+                {down == left && down != right && left != up ? left : centre,
+                 right == down && right != up && down != left ? down : centre},
+            };
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i)
+                    doubled[static_cast<std::size_t>(row * 2 + j)][static_cast<std::size_t>(column * 2 + i)] =
+                        quarters[j][i];
+        }
+    }
+    return doubled;
+}
+
+// As forEachInkedPixel, in device pixels of a canvas at `scale` (1 or 2).
+template <class Ink>
+void forEachInkedDevicePixel(std::string_view text, const TextStyle &style, int scale, const Ink &ink) {
+    if (scale == 1) {
+        forEachInkedPixel(text, style, ink);
+        return;
+    }
+    int start = 0;
+    for (char character : text) {
+        const Glyph &glyph = glyphFor(character, style.face);
+        const std::vector<std::vector<bool>> doubled = doubledInk(glyph);
+        for (std::size_t row = 0; row < doubled.size(); ++row) {
+            for (std::size_t column = 0; column < doubled[row].size(); ++column) {
+                if (doubled[row][column]) ink(start * 2 + static_cast<int>(column), static_cast<int>(row));
+            }
+        }
+        start += glyphWidth(glyph) + style.tracking;
+    }
+}
+
 }  // namespace
 
 int textWidth(std::string_view text, const TextStyle &style) {
@@ -97,14 +149,16 @@ int textWidth(std::string_view text, const TextStyle &style) {
 }
 
 void drawText(Canvas &canvas, int left, int top, std::string_view text, const TextStyle &style) {
-    forEachInkedPixel(text, style, [&](int along, int across) {
-        canvas.blendPixel(left + along, top + across, style.colour, style.opacity);
+    const int scale = canvas.scale();
+    forEachInkedDevicePixel(text, style, scale, [&](int along, int across) {
+        canvas.blendDevicePixel(left * scale + along, top * scale + across, style.colour, style.opacity);
     });
 }
 
 void drawTextUpward(Canvas &canvas, int left, int bottom, std::string_view text, const TextStyle &style) {
-    forEachInkedPixel(text, style, [&](int along, int across) {
-        canvas.blendPixel(left + across, bottom - along, style.colour, style.opacity);
+    const int scale = canvas.scale();
+    forEachInkedDevicePixel(text, style, scale, [&](int along, int across) {
+        canvas.blendDevicePixel(left * scale + across, bottom * scale + scale - 1 - along, style.colour, style.opacity);
     });
 }
 

@@ -180,10 +180,13 @@ void paintKnobScales(Canvas &canvas) {
     constexpr int kMargin = 7;
     const PixelRect first = kKnobCells[0];
     const int size = first.width + 2 * kMargin;
-    Canvas patch(size, size, rgb(0, 0, 0));
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x)
-            patch.setPixel(x, y, canvas.pixel(first.left - kMargin + x, first.top - kMargin + y));
+    const int scale = canvas.scale();
+    Canvas patch(size, size, rgb(0, 0, 0), scale);
+    const int deviceSize = size * scale;
+    const int patchLeft = (first.left - kMargin) * scale, patchTop = (first.top - kMargin) * scale;
+    for (int y = 0; y < deviceSize; ++y) {
+        for (int x = 0; x < deviceSize; ++x)
+            patch.setDevicePixel(x, y, canvas.devicePixel(patchLeft + x, patchTop + y));
     }
     const double centre = size / 2.0;
     for (int tenth = 0; tenth <= 10; ++tenth) {
@@ -195,9 +198,9 @@ void paintKnobScales(Canvas &canvas) {
         patch.fill(mark.bounds(), mark, style::kScaleMark, emphasised ? 1.0 : 0.8);
     }
     for (const PixelRect &cell : kKnobCells) {
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x)
-                canvas.setPixel(cell.left - kMargin + x, cell.top - kMargin + y, patch.pixel(x, y));
+        const int left = (cell.left - kMargin) * scale, top = (cell.top - kMargin) * scale;
+        for (int y = 0; y < deviceSize; ++y) {
+            for (int x = 0; x < deviceSize; ++x) canvas.setDevicePixel(left + x, top + y, patch.devicePixel(x, y));
         }
     }
 }
@@ -224,8 +227,8 @@ void paintBrand(Canvas &canvas) {
 
 }  // namespace
 
-IndexedBitmap paintSkin(const Palette &palette) {
-    Canvas canvas(kSkinWidth, kSkinHeight, rgb(0, 0, 0));
+IndexedBitmap paintSkin(const Palette &palette, int scale) {
+    Canvas canvas(kSkinWidth, kSkinHeight, rgb(0, 0, 0), scale);
     paintPanel(canvas);
     paintPadRecess(canvas);
     paintPadFace(canvas);

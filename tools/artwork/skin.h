@@ -6,8 +6,8 @@
 
 namespace quorvane::artwork {
 
-// 297 × 394 in the artwork palette. The knob cells all show the same pixels, which the knob
-// strips repeat around their knobs.
-IndexedBitmap paintSkin(const Palette &palette);
+// 297 × 394 in the artwork palette (594 × 788 at 2x). The knob cells all show the same pixels,
+// which the knob strips repeat around their knobs.
+IndexedBitmap paintSkin(const Palette &palette, int scale = 1);
 
 }  // namespace quorvane::artwork

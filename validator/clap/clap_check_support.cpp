@@ -16,6 +16,8 @@ ClapSubject::ClapSubject(Probe &probe) : probe_(probe) {
     module_ = ClapModule::load(probe.options().pluginPath, error);
     if (module_ == nullptr) probe.failFatally(error);
     if (module_->plugins().empty()) probe.failFatally("the factory lists no plug-in with an id");
+    const std::string &id = probe.options().pluginId;
+    if (!id.empty() && module_->find(id) == nullptr) probe.failFatally("the factory lists no plug-in with id " + id);
 }
 
 ClapSubject::~ClapSubject() {
@@ -24,6 +26,7 @@ ClapSubject::~ClapSubject() {
 }
 
 std::vector<std::string> ClapSubject::pluginIds() const {
+    if (!probe_.options().pluginId.empty()) return {probe_.options().pluginId};
     std::vector<std::string> ids;
     for (const auto &plugin : module_->plugins()) {
         if (ids.size() == kMostPluginsChecked) break;

@@ -29,7 +29,8 @@ std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blo
     probe.step("instantiate at " + std::to_string(static_cast<long long>(rate)) + " Hz, blocks of " +
                std::to_string(blockSize));
     std::string error;
-    auto instrument = Lv2Instrument::load(probe.options().pluginPath, {rate, blockSize}, error);
+    auto instrument =
+        Lv2Instrument::load(probe.options().pluginPath, {rate, blockSize}, error, probe.options().pluginId);
     if (instrument == nullptr) probe.failFatally(error);
     return instrument;
 }
@@ -182,7 +183,7 @@ void checkOddArguments(Probe &probe) {
     for (double rate : {1.0, 768000.0}) {
         probe.step("instantiate at " + std::to_string(static_cast<long long>(rate)) + " Hz");
         std::string error;
-        auto instrument = Lv2Instrument::load(probe.options().pluginPath, {rate, 256}, error);
+        auto instrument = Lv2Instrument::load(probe.options().pluginPath, {rate, 256}, error, probe.options().pluginId);
         if (instrument == nullptr) {
             probe.note("refuses " + std::to_string(static_cast<long long>(rate)) + " Hz");
             continue;
@@ -230,7 +231,7 @@ void checkManyInstances(Probe &probe) {
 void checkEditor(Probe &probe) {
     probe.rule("the X11 editor opens in a window of ours, idles and closes, twice");
     std::string error;
-    auto hosted = openLv2Instrument(probe.options().pluginPath, {}, {48000.0, 256}, error);
+    auto hosted = openLv2Instrument(probe.options().pluginPath, probe.options().pluginId, {48000.0, 256}, error);
     if (hosted == nullptr) probe.failFatally(error);
     if (!hosted->hasEditor()) {
         probe.skip("the plug-in has no X11 editor");

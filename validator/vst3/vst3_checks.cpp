@@ -39,7 +39,7 @@ std::unique_ptr<Vst3Instance> makeInstance(Probe &probe, const Vst3Module &modul
     Vst3Settings settings;
     settings.sampleRate = rate;
     settings.blockSize = block;
-    auto instance = Vst3Instance::create(module, settings, error);
+    auto instance = Vst3Instance::create(module, settings, error, probe.options().pluginId);
     if (instance == nullptr) probe.failFatally(error);
     return instance;
 }

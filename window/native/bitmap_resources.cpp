@@ -7,7 +7,9 @@
 //
 // The artwork never changes while the module is loaded, and every instance loads the same
 // bitmaps, so each is decoded once for the process: every handle that loads it gets an object of
-// its own that reads the one decoded copy until something draws into it.
+// its own that reads the one decoded copy until something draws into it. Loading reads only the
+// header; the pixels are decoded when a bitmap is first selected or read, which is when an
+// editor first draws, so an instance whose editor never opens holds none of them.
 #include <dlfcn.h>
 
 #include <cstddef>
@@ -38,18 +40,22 @@ HMODULE artworkModule() {
     return dladdr(address, &info) ? static_cast<HMODULE>(info.dli_fbase) : nullptr;
 }
 
-// A DIB decoded into the pixels of a device-dependent bitmap.
-struct Decoded {
-    int width;
-    int height;
-    bool monochrome;
-    std::shared_ptr<const Bitmap::Pixels> pixels;
+// A DIB's layout, read from its header and checked against its size.
+struct Layout {
+    int width = 0;
+    int height = 0;
+    bool bottomUp = true;
+    bool monochrome = false;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint64_t stride = 0;
+    std::uint64_t rowsOffset = 0;
+    std::uint32_t table[256] = {};  // entries past the stored table are black
 };
 
-// Null pixels when the DIB is malformed or memory runs out.
-Decoded decodeDib(const unsigned char *dib, std::size_t size) {
+// False when the DIB is malformed.
+bool readLayout(const unsigned char *dib, std::size_t size, Layout &layout) {
     constexpr std::size_t kHeaderSize = 40;
-    if (!dib || size < kHeaderSize) return {};
+    if (!dib || size < kHeaderSize) return false;
     const std::uint32_t headerSize = readLittleEndian(dib, 4);
     const auto width = std::int32_t(readLittleEndian(dib + 4, 4));
     const auto storedHeight = std::int32_t(readLittleEndian(dib + 8, 4));
@@ -59,51 +65,58 @@ Decoded decodeDib(const unsigned char *dib, std::size_t size) {
     std::uint32_t colours = readLittleEndian(dib + 32, 4);
     if (headerSize < kHeaderSize || headerSize > size || planes != 1 || compression != BI_RGB ||
         (bitsPerPixel != 1 && bitsPerPixel != 8) || width <= 0 || storedHeight == 0 || storedHeight == INT32_MIN)
-        return {};
+        return false;
     if (colours == 0) colours = 1u << bitsPerPixel;
-    if (colours > 1u << bitsPerPixel) return {};
+    if (colours > 1u << bitsPerPixel) return false;
 
-    const bool bottomUp = storedHeight > 0;
-    const int height = bottomUp ? storedHeight : -storedHeight;
-    const std::uint64_t stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    layout.bottomUp = storedHeight > 0;
+    layout.width = width;
+    layout.height = layout.bottomUp ? storedHeight : -storedHeight;
+    layout.bitsPerPixel = bitsPerPixel;
+    layout.stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
     const std::uint64_t tableOffset = headerSize;
-    const std::uint64_t rowsOffset = tableOffset + std::uint64_t(colours) * 4;
-    if (rowsOffset + stride * std::uint64_t(height) > size) return {};
+    layout.rowsOffset = tableOffset + std::uint64_t(colours) * 4;
+    if (layout.rowsOffset + layout.stride * std::uint64_t(layout.height) > size) return false;
+    for (std::uint32_t i = 0; i < colours; ++i) layout.table[i] = readLittleEndian(dib + tableOffset + 4 * i, 4);
+    layout.monochrome = bitsPerPixel == 1 && layout.table[0] == 0x000000 && layout.table[1] == 0xFFFFFF;
+    return true;
+}
 
-    std::uint32_t table[256] = {};  // entries past the stored table are black
-    for (std::uint32_t i = 0; i < colours; ++i) table[i] = readLittleEndian(dib + tableOffset + 4 * i, 4);
-    const bool monochrome = bitsPerPixel == 1 && table[0] == 0x000000 && table[1] == 0xFFFFFF;
-
+// The pixels of a device-dependent bitmap made from a DIB whose layout was read.
+std::shared_ptr<const Bitmap::Pixels> decodeRows(const unsigned char *dib, const Layout &layout) {
     auto pixels = std::make_shared<Bitmap::Pixels>();
-    pixels->reserve(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const unsigned char *row = dib + rowsOffset + stride * std::uint64_t(bottomUp ? height - 1 - y : y);
-        for (int x = 0; x < width; ++x) {
-            const unsigned index = bitsPerPixel == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1u;
+    pixels->reserve(std::size_t(layout.width) * std::size_t(layout.height));
+    for (int y = 0; y < layout.height; ++y) {
+        const unsigned char *row =
+            dib + layout.rowsOffset + layout.stride * std::uint64_t(layout.bottomUp ? layout.height - 1 - y : y);
+        for (int x = 0; x < layout.width; ++x) {
+            const unsigned index = layout.bitsPerPixel == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1u;
             // A table entry is blue, green, red, reserved: read as a number, 0xXXRRGGBB.
-            pixels->push_back(monochrome ? index : table[index] & 0xFFFFFF);
+            pixels->push_back(layout.monochrome ? index : layout.table[index] & 0xFFFFFF);
         }
     }
-    return {width, height, monochrome, std::move(pixels)};
+    return pixels;
 }
 
 // Each embedded bitmap decoded, by the address of its bytes, which stay put and unchanged for as
-// long as the module is loaded. Malformed ones are not kept: they load as nothing each time.
+// long as the module is loaded. Only bitmaps whose layout was read are decoded.
 class DecodedArtwork {
 public:
-    Decoded find(const quorvane::resources::EmbeddedBitmap &embedded) {
+    std::shared_ptr<const Bitmap::Pixels> find(const quorvane::resources::EmbeddedBitmap &embedded) {
         const std::lock_guard lock(mutex_);
         const Key key{embedded.dib, embedded.size};
         if (const auto found = decoded_.find(key); found != decoded_.end()) return found->second;
-        Decoded decoded = decodeDib(embedded.dib, embedded.size);
-        if (decoded.pixels) decoded_.emplace(key, decoded);
-        return decoded;
+        Layout layout;
+        if (!readLayout(embedded.dib, embedded.size, layout)) return nullptr;
+        auto pixels = decodeRows(embedded.dib, layout);
+        decoded_.emplace(key, pixels);
+        return pixels;
     }
 
 private:
     using Key = std::pair<const unsigned char *, std::size_t>;
     std::mutex mutex_;
-    std::map<Key, Decoded> decoded_;
+    std::map<Key, std::shared_ptr<const Bitmap::Pixels>> decoded_;
 };
 
 DecodedArtwork &decodedArtwork() {
@@ -111,12 +124,21 @@ DecodedArtwork &decodedArtwork() {
     return artwork;
 }
 
-HBITMAP loadEmbedded(const quorvane::resources::EmbeddedBitmap &embedded) {
+std::shared_ptr<const Bitmap::Pixels> decodeEmbedded(const void *source) {
     try {
-        Decoded decoded = decodedArtwork().find(embedded);
-        if (!decoded.pixels) return nullptr;
-        return quorvane::win32::handles().create<Bitmap>(std::move(decoded.pixels), decoded.width, decoded.height,
-                                                         decoded.monochrome);
+        return decodedArtwork().find(*static_cast<const quorvane::resources::EmbeddedBitmap *>(source));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// A malformed bitmap loads as nothing.
+HBITMAP loadEmbedded(const quorvane::resources::EmbeddedBitmap &embedded) {
+    Layout layout;
+    if (!readLayout(embedded.dib, embedded.size, layout)) return nullptr;
+    try {
+        return quorvane::win32::handles().create<Bitmap>(&decodeEmbedded, &embedded, layout.width, layout.height,
+                                                         layout.monochrome);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }

@@ -54,6 +54,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (!surface || !bitmap || !surface->isMemory()) return nullptr;
     const bool stock = bitmap == quorvane::win32::stockBitmap();
     if (!stock && bitmap->selectedInto && bitmap->selectedInto != surface) return nullptr;
+    if (!bitmap->ready()) return nullptr;
     Bitmap *previous = surface->selected;
     if (previous->selectedInto == surface) previous->selectedInto = nullptr;
     surface->selected = bitmap;

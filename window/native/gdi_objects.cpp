@@ -56,6 +56,7 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer) {
 int GetDIBits(HDC dc, HBITMAP bitmapHandle, UINT startScan, UINT scanLines, LPVOID bits, BITMAPINFO *info, UINT usage) {
     Bitmap *bitmap = handles().find<Bitmap>(bitmapHandle);
     if (!handles().find<DeviceContext>(dc) || !bitmap || !bits || !info || usage != DIB_RGB_COLORS) return 0;
+    if (!bitmap->ready()) return 0;
     const BITMAPINFOHEADER &header = info->bmiHeader;
     const bool bottomUp = header.biHeight > 0;
     const long long rows = bottomUp ? header.biHeight : -static_cast<long long>(header.biHeight);

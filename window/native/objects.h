@@ -46,10 +46,26 @@ public:
         : width(width), height(height), monochrome(monochrome), own_(std::size_t(width) * std::size_t(height)) {}
     Bitmap(std::shared_ptr<const Pixels> shared, int width, int height, bool monochrome)
         : width(width), height(height), monochrome(monochrome), shared_(std::move(shared)) {}
+    // Makes the shared pixels of `source`, or null when it cannot (memory ran out).
+    using PixelSource = std::shared_ptr<const Pixels> (*)(const void *source);
+    // A bitmap whose shared pixels are made only when it is first selected or read, so that
+    // loading artwork that may never be shown costs nothing.
+    Bitmap(PixelSource make, const void *source, int width, int height, bool monochrome)
+        : width(width), height(height), monochrome(monochrome), make_(make), source_(source) {}
 
     void releaseStorage() override {
         Pixels().swap(own_);
         shared_.reset();
+        make_ = nullptr;
+    }
+    // Makes the pixels of a bitmap loaded without them. Every reader of the pixels calls it first,
+    // and stays away from a bitmap for which it fails.
+    bool ready() {
+        if (make_ == nullptr) return true;
+        shared_ = make_(source_);
+        if (!shared_) return false;
+        make_ = nullptr;
+        return true;
     }
     std::uint32_t white() const { return monochrome ? 1u : 0xFFFFFFu; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -68,8 +84,23 @@ public:
     std::uint32_t &drawableAt(int x, int y) { return drawable()[index(x, y)]; }
     bool sharesPixels() const { return shared_ != nullptr; }
 
-    const int width;
-    const int height;
+    // A window's client area takes its window's new size: what both sizes cover is kept, the rest
+    // is black.
+    void resize(int newWidth, int newHeight) {
+        Pixels resized(std::size_t(newWidth) * std::size_t(newHeight));
+        const std::uint32_t *old = pixels();
+        for (int y = 0; y < std::min(height, newHeight); ++y)
+            std::copy_n(old + std::size_t(y) * std::size_t(width), std::min(width, newWidth),
+                        resized.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(newWidth)));
+        own_ = std::move(resized);
+        shared_.reset();
+        width = newWidth;
+        height = newHeight;
+    }
+
+    // Changed only by resize, which only windows' client areas undergo.
+    int width;
+    int height;
     const bool monochrome;
     DeviceContext *selectedInto = nullptr;  // never set for the stock bitmap, which many surfaces share
 
@@ -78,6 +109,8 @@ private:
 
     Pixels own_;
     std::shared_ptr<const Pixels> shared_;
+    PixelSource make_ = nullptr;
+    const void *source_ = nullptr;
 };
 
 class Brush final : public Object {

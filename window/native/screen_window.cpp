@@ -10,25 +10,42 @@
 // heap corruption with two editors on two threads). Every call of ours that opens or closes a
 // connection, or reaches MIT-SHM's list, holds one lock of this module.
 //
-// Errors: Xlib's default error handler ends the process, and the handler is one per process.
-// While any of our connections is open our handler stands in front of whichever was there before:
-// it absorbs errors on our connections (a host that destroys its window before closing the
-// editor makes our window vanish under us) and hands every other one to the previous handler.
-// A server that goes away (it crashed, or the desktop ended) is the same: on our connections it
-// leaves the window inert, to be closed when the editor closes, and the process goes on.
+// Errors: Xlib has one error handler and one lost-server handler per process, and they are the
+// host's. Other modules of ours may be loaded beside this one (a CLAP and a VST 3 of ours, two
+// copies in two folders) and each may be unloaded once its editors are closed, so no handler of
+// ours stays installed for a host or another module to chain to. Protocol errors on our
+// connections are caught on the connection itself, before they would reach the process's handler:
+// a host that destroys its window before closing the editor makes our window vanish under us.
+// Xlib meets a lost server only inside a call on that connection, so our lost-server handler
+// stands in front of the host's only while one of our calls runs, handing on any other
+// connection's. A server that goes away (it crashed, the desktop ended, it reset as its last
+// client left) leaves the window inert, to be closed when the editor closes, and the process goes
+// on. A write to a connection the server has closed raises SIGPIPE, which would end a host that
+// keeps the default: our calls hold it blocked and take back the one they raised.
 #include "window/native/screen_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <time.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
+
+// From Xlib's interface for extensions, declared in Xlibint.h, whose protocol types clash with the
+// Windows names of ours: the routine that turns an error on one connection from the wire into an
+// event, and says whether it goes on to the process's handler. Its last argument is the error as
+// the server sent it.
+using WireToError = Bool (*)(Display *, XErrorEvent *, void *);
+extern "C" WireToError XESetWireToError(Display *display, int errorCode, WireToError routine);
 
 namespace quorvane::win32 {
 namespace {
@@ -61,8 +78,8 @@ struct Link {
 struct ErrorRegistry {
     std::mutex mutex;
     Link *first = nullptr;
-    XErrorHandler previous = nullptr;
-    XIOErrorHandler previousLost = nullptr;
+    int callsUnderWay = 0;                   // our calls on our connections, on any thread
+    XIOErrorHandler previousLost = nullptr;  // the handler ours stands in front of meanwhile
 };
 static_assert(std::is_trivially_destructible_v<ErrorRegistry>);
 
@@ -74,22 +91,20 @@ Link *ours(Display *display) {
     return nullptr;
 }
 
-int absorbOurErrors(Display *display, XErrorEvent *event) {
-    XErrorHandler previous;
-    {
-        const std::lock_guard lock(registry.mutex);
-        if (Link *link = ours(display)) {
-            link->failed = true;
-            return 0;
-        }
-        previous = registry.previous;
-    }
-    return previous ? previous(display, event) : 0;
+// Set for every error code on each of our connections: the error is noted and goes no further.
+Bool absorbError(Display *display, XErrorEvent *, void *) {
+    const std::lock_guard lock(registry.mutex);
+    if (Link *link = ours(display)) link->failed = true;
+    return False;
 }
 
 // A lost server reaches the process's handler first (Xlib's own exits), then the connection's
-// exit handler, the only one Xlib lets return.
+// exit handler, the only one Xlib lets return. Another module of ours may stand between this one
+// and the host's handler and hand back to it (see standInFront): a connection that is neither
+// module's goes on to the host's handler once.
 int absorbOurLostServers(Display *display) {
+    static thread_local bool handingOn = false;
+    if (handingOn) return 0;
     XIOErrorHandler previous;
     {
         const std::lock_guard lock(registry.mutex);
@@ -99,7 +114,40 @@ int absorbOurLostServers(Display *display) {
         }
         previous = registry.previousLost;
     }
-    return previous ? previous(display) : 0;
+    if (!previous) return 0;
+    handingOn = true;
+    const int result = previous(display);
+    handingOn = false;
+    return result;
+}
+
+// Our lost-server handler stands in front of the process's while any of our calls runs, on any
+// thread, and steps aside when the last ends. Whoever set a handler meanwhile keeps theirs, and
+// may hand on to ours: the host, or another module of ours whose call overlapped on another
+// thread. Ours then keeps whom it stood in front of, and steps aside at our next call or when the
+// module is unloaded. Called with the registry's lock held.
+void standInFront() {
+    if (registry.callsUnderWay++ > 0) return;
+    const XIOErrorHandler replaced = XSetIOErrorHandler(absorbOurLostServers);
+    if (replaced != absorbOurLostServers) registry.previousLost = replaced;
+}
+
+void stepAside() {
+    if (--registry.callsUnderWay > 0) return;
+    const XIOErrorHandler current = XSetIOErrorHandler(registry.previousLost);
+    if (current == absorbOurLostServers)
+        registry.previousLost = nullptr;
+    else
+        XSetIOErrorHandler(current);
+}
+
+// Runs when the module is unloaded (and at exit): a handler of ours still installed then would
+// send the next lost server into unloaded code.
+__attribute__((destructor)) void stepAsideForGood() {
+    const std::lock_guard lock(registry.mutex);
+    if (!registry.previousLost) return;  // ours stepped aside when the last call ended
+    const XIOErrorHandler current = XSetIOErrorHandler(registry.previousLost);
+    if (current != absorbOurLostServers) XSetIOErrorHandler(current);
 }
 
 }  // namespace
@@ -119,13 +167,12 @@ void keepGoingWithoutTheServer(Display *, void *link) {
 }
 
 void watchErrors(Link *link) {
-    const std::lock_guard lock(registry.mutex);
-    if (!registry.first) {
-        registry.previous = XSetErrorHandler(absorbOurErrors);
-        registry.previousLost = XSetIOErrorHandler(absorbOurLostServers);
+    {
+        const std::lock_guard lock(registry.mutex);
+        link->next = registry.first;
+        registry.first = link;
     }
-    link->next = registry.first;
-    registry.first = link;
+    for (int code = 0; code < 256; ++code) XESetWireToError(link->display, code, absorbError);
     if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(link->display, keepGoingWithoutTheServer, link);
 }
 
@@ -139,14 +186,6 @@ void unwatchErrors(Link *link) {
             break;
         }
     }
-    if (registry.first) return;
-    // Someone who set a handler after ours keeps theirs.
-    const XErrorHandler current = XSetErrorHandler(registry.previous);
-    if (current != absorbOurErrors) XSetErrorHandler(current);
-    const XIOErrorHandler currentLost = XSetIOErrorHandler(registry.previousLost);
-    if (currentLost != absorbOurLostServers) XSetIOErrorHandler(currentLost);
-    registry.previous = nullptr;
-    registry.previousLost = nullptr;
 }
 
 // A TrueColor visual whose pixels, 32 bits each, are 0x00RRGGBB as our surfaces hold them.
@@ -168,6 +207,68 @@ int nativeByteOrder() {
 
 }  // namespace
 
+// SIGPIPE is blocked on this thread while the calls run, so a write to a connection the server
+// has closed fails with EPIPE (which Xlib takes for a lost server) instead of raising the signal.
+// The one it raised is taken back before the thread's mask is restored, unless one was pending
+// before (the host's); the host's disposition of the signal is never touched. Meanwhile our
+// lost-server handler stands in front of the process's.
+CallsOnOurConnections::CallsOnOurConnections() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &mask_);
+    hostsPending_ = pipePending();
+    const std::lock_guard lock(registry.mutex);
+    standInFront();
+}
+
+CallsOnOurConnections::~CallsOnOurConnections() {
+    {
+        const std::lock_guard lock(registry.mutex);
+        stepAside();
+    }
+    if (!hostsPending_ && pipePending()) {
+        const timespec now{};
+        while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+}
+
+bool CallsOnOurConnections::pipePending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+struct OwnConnection::State final : Link {};
+
+std::unique_ptr<OwnConnection> OwnConnection::open() {
+    const CallsOnOurConnections calls;
+    auto state = std::make_unique<State>();
+    const std::lock_guard lock(extensionLists());
+    state->display = XOpenDisplay(nullptr);
+    if (!state->display) return nullptr;
+    watchErrors(state.get());
+    return std::unique_ptr<OwnConnection>(new OwnConnection(std::move(state)));
+}
+
+OwnConnection::OwnConnection(std::unique_ptr<State> state) : x_(std::move(state)) {}
+
+OwnConnection::~OwnConnection() {
+    const CallsOnOurConnections calls;
+    const std::lock_guard lock(extensionLists());
+    XCloseDisplay(x_->display);
+    unwatchErrors(x_.get());
+}
+
+_XDisplay *OwnConnection::display() const {
+    return x_->display;
+}
+
+bool OwnConnection::lost() const {
+    return x_->lost;
+}
+
 struct ScreenWindow::Connection final : Link {
     bool gone = false;    // the window was destroyed under us (its parent went)
     bool synced = false;  // the event queue was brought up to date in this round of reading
@@ -180,6 +281,10 @@ struct ScreenWindow::Connection final : Link {
     bool shared = false;
     int width = 0;
     int height = 0;
+    Visual *visual = nullptr;
+    ::Window parent = 0;
+    int parentWidth = 0;  // as the server last reported it
+    int parentHeight = 0;
 
     Connection() = default;
     Connection(const Connection &) = delete;
@@ -188,6 +293,7 @@ struct ScreenWindow::Connection final : Link {
     bool makeWindow(::Window parent);
     void makeImage(Visual *visual);
     bool attachSegment(Visual *visual);
+    void releaseImage();
     bool checked() {
         XSync(display, False);
         return !failed && !lost;
@@ -197,16 +303,9 @@ struct ScreenWindow::Connection final : Link {
 // Closing a connection whose server is gone frees what this side holds; Xlib sends nothing.
 ScreenWindow::Connection::~Connection() {
     if (!display) return;
+    const CallsOnOurConnections calls;
     const std::lock_guard lock(extensionLists());
-    if (image) {
-        if (shared && !lost) {
-            XShmDetach(display, &segment);
-            XSync(display, False);
-        }
-        if (shared) shmdt(segment.shmaddr);
-        image->data = nullptr;  // the pixels were never Xlib's to free
-        XDestroyImage(image);
-    }
+    releaseImage();
     if (gc) XFreeGC(display, gc);
     if (window && !gone && !lost) XDestroyWindow(display, window);
     if (ownColormap && !lost) XFreeColormap(display, colormap);
@@ -214,12 +313,34 @@ ScreenWindow::Connection::~Connection() {
     unwatchErrors(this);
 }
 
-bool ScreenWindow::Connection::makeWindow(::Window parent) {
+// Called with the module's lock held.
+void ScreenWindow::Connection::releaseImage() {
+    if (!image) return;
+    if (shared && !lost) {
+        XShmDetach(display, &segment);
+        XSync(display, False);
+    }
+    if (shared) shmdt(segment.shmaddr);
+    image->data = nullptr;  // the pixels were never Xlib's to free
+    XDestroyImage(image);
+    image = nullptr;
+    shared = false;
+}
+
+// The host's window is watched for its size, which a host may make larger than ours (to the
+// width of its own toolbar, say) without telling us otherwise.
+bool ScreenWindow::Connection::makeWindow(::Window parentWindow) {
+    parent = parentWindow;
+    // Watched before its size is read, so that no change falls between the two.
+    XSelectInput(display, parent, StructureNotifyMask);
     XWindowAttributes parentAttributes;
     if (!XGetWindowAttributes(display, parent, &parentAttributes) || !checked()) return false;
+    parentWidth = parentAttributes.width;
+    parentHeight = parentAttributes.height;
     XVisualInfo visual;
     const int screen = XScreenNumberOfScreen(parentAttributes.screen);
     if (!findVisual(display, screen, visual)) return false;
+    this->visual = visual.visual;
 
     ownColormap = visual.visual != DefaultVisual(display, screen);
     colormap =
@@ -286,6 +407,7 @@ ScreenWindow::~ScreenWindow() = default;
 
 std::unique_ptr<ScreenWindow> ScreenWindow::create(std::uintptr_t parent, int width, int height) {
     if (parent == 0 || width <= 0 || height <= 0) return nullptr;
+    const CallsOnOurConnections calls;  // a server resetting as we connect closes the connection under our first write
     auto connection = std::make_unique<Connection>();
     // Declared after the connection, so that a failed one is closed after this is let go: closing
     // takes the lock again.
@@ -312,7 +434,8 @@ int ScreenWindow::descriptor() const {
 void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &area) {
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
     const int right = std::min(x_->width, int(area.right)), bottom = std::min(x_->height, int(area.bottom));
-    if (x_->lost || x_->gone || left >= right || top >= bottom) return;
+    if (x_->lost || x_->gone || !x_->image || left >= right || top >= bottom) return;
+    const CallsOnOurConnections calls;
     const auto width = unsigned(right - left), height = unsigned(bottom - top);
     if (x_->shared) {
         for (int row = top; row < bottom; ++row)
@@ -330,10 +453,32 @@ void ScreenWindow::show(const std::uint32_t *pixels, int stride, const RECT &are
     XSync(x_->display, False);
 }
 
+bool ScreenWindow::resize(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (x_->lost || x_->gone) {
+        x_->width = width;
+        x_->height = height;
+        return true;
+    }
+    const CallsOnOurConnections calls;
+    const std::lock_guard lock(extensionLists());
+    x_->releaseImage();
+    x_->width = width;
+    x_->height = height;
+    XResizeWindow(x_->display, x_->window, unsigned(width), unsigned(height));
+    x_->makeImage(x_->visual);
+    return x_->checked() && x_->image != nullptr;
+}
+
+ScreenWindow::Size ScreenWindow::parentSize() const {
+    return {LONG(x_->parentWidth), LONG(x_->parentHeight)};
+}
+
 // Moves are merged as Windows merges them: a run of queued moves is one message, at the last
 // position. Under the implicit grab that a press starts, moves and the release arrive here even
 // outside the window, in this window's coordinates: the capture the window procedure asks for.
 bool ScreenWindow::nextMessage(HWND window, MSG &message) {
+    const CallsOnOurConnections calls;
     Display *display = x_->display;
     for (;;) {
         if (x_->lost) return false;
@@ -347,6 +492,11 @@ bool ScreenWindow::nextMessage(HWND window, MSG &message) {
         }
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == x_->parent) {
+            x_->parentWidth = event.xconfigure.width;
+            x_->parentHeight = event.xconfigure.height;
+            continue;
+        }
         if (event.xany.window != x_->window) continue;
         message = MSG{window, 0, 0, 0, 0, {0, 0}};
         switch (event.type) {

@@ -7,12 +7,53 @@
 // made the window.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <memory>
 
 #include "window/native/win32_native.h"
 
+struct _XDisplay;  // Xlib's Display, without Xlib's macros in every includer
+
 namespace quorvane::win32 {
+
+// Held around every batch of Xlib calls on one of our connections, whichever thread makes them:
+// the process's handlers and signals stay the host's (screen_window.cpp says how).
+class CallsOnOurConnections {
+public:
+    CallsOnOurConnections();
+    ~CallsOnOurConnections();
+    CallsOnOurConnections(const CallsOnOurConnections &) = delete;
+    CallsOnOurConnections &operator=(const CallsOnOurConnections &) = delete;
+
+private:
+    static bool pipePending();
+
+    sigset_t pipe_;
+    sigset_t mask_;
+    bool hostsPending_ = false;
+};
+
+// A connection of the module's own beside its windows' (the LV2 editor's window of its own, in
+// which the editor's window then lives), to the display that DISPLAY names: errors on it and a
+// lost server are caught as on the windows' connections. Every call on it is made while a
+// `CallsOnOurConnections` lives, and none but closing once the server is lost.
+class OwnConnection {
+public:
+    static std::unique_ptr<OwnConnection> open();  // null: no display
+    ~OwnConnection();
+    OwnConnection(const OwnConnection &) = delete;
+    OwnConnection &operator=(const OwnConnection &) = delete;
+
+    _XDisplay *display() const;
+    bool lost() const;
+
+private:
+    struct State;
+    explicit OwnConnection(std::unique_ptr<State> state);
+    std::unique_ptr<State> x_;
+};
 
 class ScreenWindow {
 public:
@@ -30,6 +71,18 @@ public:
 
     // The next message for `window` from the events the server has sent so far, or false.
     bool nextMessage(HWND window, MSG &message);
+
+    // The new size on the screen, with the pixels of `show` to match; false if the server refused
+    // (the window keeps its old size then).
+    bool resize(int width, int height);
+
+    // The host's window that ours lives in, as the server last reported its size: a host may make
+    // it larger than our window, and the events read by nextMessage keep this up to date.
+    struct Size {
+        LONG width;
+        LONG height;
+    };
+    Size parentSize() const;
 
     std::uintptr_t id() const;
     // The X connection's descriptor, readable when the server has sent events.

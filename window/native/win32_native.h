@@ -269,7 +269,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+// For the stand-in of a host's window: the host window's size as the server last told the window
+// of ours inside it (0 x 0 before there is one).
 BOOL GetClientRect(HWND window, RECT *rect);
+// Only the size takes effect: our windows stay at the corner of their parent. A window on the
+// screen is resized there too, and the server then asks for the new pixels with a paint message.
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);

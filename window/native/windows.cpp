@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "window/native/foreign_window.h"
 #include "window/native/objects.h"
@@ -134,7 +135,30 @@ BOOL GetClientRect(HWND handle, RECT *rect) {
     const Window *window = handles().find<Window>(handle);
     if (!window || !rect) return FALSE;
     *rect = {0, 0, window->client.width, window->client.height};
+    if (window->foreign) {
+        for (const Window *child : handles().all<Window>()) {
+            if (child->parent != window || !child->screen) continue;
+            const quorvane::win32::ScreenWindow::Size size = child->screen->parentSize();
+            *rect = {0, 0, size.width, size.height};
+            break;
+        }
+    }
     return TRUE;
+}
+
+BOOL MoveWindow(HWND handle, int, int, int width, int height, BOOL) {
+    Window *window = handles().find<Window>(handle);
+    if (!window || window->foreign) return FALSE;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == window->client.width && height == window->client.height) return TRUE;
+    try {
+        window->client.resize(width, height);
+    } catch (const std::bad_alloc &) {
+        return FALSE;  // as Windows fails without memory, the window keeps its size
+    }
+    window->damaged = {};
+    return !window->screen || window->screen->resize(width, height) ? TRUE : FALSE;
 }
 
 LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,0 +1,23 @@
+// What the process holds in memory, for benchmarks that count what instances cost.
+#pragma once
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace quorvane::bench {
+
+// Resident memory, in bytes, after the allocator has given back what it holds free: what the
+// instances hold is then all that remains of them.
+inline double residentBytes() {
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace quorvane::bench

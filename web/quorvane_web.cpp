@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "core/instrument.h"
@@ -113,8 +114,9 @@ HWND canvasWindow() {
 struct EditorInstance {
     PageConnection connection;
     SynthEditor editor{connection};
-    // The frame as the canvas's ImageData takes it: RGBA bytes, top row first.
-    std::uint32_t pixels[SynthEditor::kWidth * SynthEditor::kHeight] = {};
+    // The frame as the canvas's ImageData takes it: RGBA bytes, top row first, at either scale.
+    static constexpr int kLargestScale = 2;
+    std::uint32_t pixels[SynthEditor::kWidth * SynthEditor::kHeight * kLargestScale * kLargestScale] = {};
     // A pointer event reached the editor since the last frame was copied out.
     bool pointerSinceFrame = false;
 };
@@ -283,7 +285,7 @@ QV_EXPORT std::int32_t qv_editor_frame(EditorInstance *instance, std::int32_t fo
     if (!due && !force) return 0;
     if (force) instance->editor.WinPaint();
 
-    constexpr int width = SynthEditor::kWidth, height = SynthEditor::kHeight;
+    const int width = instance->editor.scaledWidth(), height = instance->editor.scaledHeight();
     HWND window = instance->editor.hWnd;
     HDC windowDC = GetDC(window);
     HDC copyDC = CreateCompatibleDC(windowDC);
@@ -303,7 +305,7 @@ QV_EXPORT std::int32_t qv_editor_frame(EditorInstance *instance, std::int32_t fo
     DeleteDC(copyDC);
     ReleaseDC(window, windowDC);
     // 0x00RRGGBB words to the R, G, B, A bytes of ImageData (little-endian memory: 0xAABBGGRR).
-    for (std::uint32_t &pixel : instance->pixels) {
+    for (std::uint32_t &pixel : std::span(instance->pixels, static_cast<std::size_t>(width * height))) {
         pixel = 0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
     }
     return 1;
@@ -312,9 +314,14 @@ QV_EXPORT std::int32_t qv_editor_frame(EditorInstance *instance, std::int32_t fo
 QV_EXPORT std::uint32_t *qv_editor_pixels(EditorInstance *instance) {
     return instance ? instance->pixels : nullptr;
 }
-QV_EXPORT std::int32_t qv_editor_width() {
-    return SynthEditor::kWidth;
+// The scale nearest `wanted` that the artwork is drawn at (1 or 2), which the editor then takes;
+// its frames and its pointer coordinates are in pixels of that scale.
+QV_EXPORT std::int32_t qv_editor_set_scale(EditorInstance *instance, double wanted) {
+    return instance ? instance->editor.setScale(wanted) : 1;
 }
-QV_EXPORT std::int32_t qv_editor_height() {
-    return SynthEditor::kHeight;
+QV_EXPORT std::int32_t qv_editor_width(EditorInstance *instance) {
+    return instance ? instance->editor.scaledWidth() : 0;
+}
+QV_EXPORT std::int32_t qv_editor_height(EditorInstance *instance) {
+    return instance ? instance->editor.scaledHeight() : 0;
 }

@@ -16,6 +16,12 @@ void ScreenWindow::show(const std::uint32_t *, int, const RECT &) {}
 bool ScreenWindow::nextMessage(HWND, MSG &) {
     return false;
 }
+bool ScreenWindow::resize(int, int) {
+    return false;
+}
+ScreenWindow::Size ScreenWindow::parentSize() const {
+    return {0, 0};
+}
 std::uintptr_t ScreenWindow::id() const {
     return 0;
 }

@@ -18,11 +18,17 @@ export class EditorView {
     this.x = exports;
     this.handle = exports.qv_editor_create();
     if (!this.handle) throw new Error("the editor's window could not be made");
-    this.width = exports.qv_editor_width();
-    this.height = exports.qv_editor_height();
+    // On a screen of two or more device pixels to the CSS pixel the 2x artwork is drawn, at the
+    // same size in CSS pixels; where no 2x artwork exists, the 1x frame is scaled without blur.
+    this.scale = exports.qv_editor_set_scale(this.handle, (globalThis.devicePixelRatio ?? 1) >= 2 ? 2 : 1);
+    this.width = exports.qv_editor_width(this.handle);
+    this.height = exports.qv_editor_height(this.handle);
     this.canvas = canvas;
     canvas.width = this.width;
     canvas.height = this.height;
+    canvas.style.width = `${this.width / this.scale}px`;
+    canvas.style.height = `${this.height / this.scale}px`;
+    canvas.style.imageRendering = 'pixelated';
     this.context = canvas.getContext('2d');
     this.image = this.context.createImageData(this.width, this.height);
     this.pixels = new Uint8ClampedArray(exports.memory.buffer, exports.qv_editor_pixels(this.handle), this.width * this.height * 4);

@@ -46,9 +46,9 @@ after(async () => {
 });
 
 // A page with every console error and uncaught exception collected.
-async function open(path, prepare) {
+async function open(path, prepare, deviceScaleFactor = 1) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1100, height: 900 });
+  await page.setViewport({ width: 1100, height: 900, deviceScaleFactor });
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -59,8 +59,8 @@ async function open(path, prepare) {
   return { page, errors };
 }
 
-async function openTryPage() {
-  const opened = await open('index.html');
+async function openTryPage(deviceScaleFactor = 1) {
+  const opened = await open('index.html', undefined, deviceScaleFactor);
   await opened.page.waitForSelector('html[data-ready="true"]', { timeout: 15000 });
   return opened;
 }
@@ -125,8 +125,8 @@ describe('the try page', () => {
     await page.close();
   });
 
-  test("steps a knob under a pointer drag as the plug-in's editor does, on both sides", async () => {
-    const { page, errors } = await openTryPage();
+  for (const scale of [1, 2]) test(`steps a knob under a pointer drag as the plug-in's editor does, on both sides, at ${scale}x`, async () => {
+    const { page, errors } = await openTryPage(scale);
     const drag = JSON.parse(readFileSync(join(reference, 'drag.json'), 'utf8'));
     await page.mouse.move(...(await editorPoint(page, ...drag.press)));
     await page.mouse.down();
@@ -138,6 +138,34 @@ describe('the try page', () => {
     await page.waitForSelector('html[data-audio="running"]', { timeout: 15000 });
     await page.waitForFunction((i, value) => globalThis.quorvane.state.status?.values[i] === value, { timeout: 5000 },
       drag.parameter, expected);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('draws the 2x artwork on a screen of two device pixels a CSS pixel, at the same size', async () => {
+    const { page, errors } = await openTryPage(2);
+    const result = await page.evaluate(() => {
+      const canvas = document.getElementById('editor');
+      const box = canvas.getBoundingClientRect();
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      // A frame merely doubled would hold every 2 x 2 block in one colour.
+      let finer = 0;
+      for (let y = 0; y < canvas.height; y += 2) {
+        for (let x = 0; x < canvas.width; x += 2) {
+          const at = (y * canvas.width + x) * 4;
+          for (const other of [at + 4, at + canvas.width * 4, at + canvas.width * 4 + 4]) {
+            if (pixels[other] !== pixels[at] || pixels[other + 1] !== pixels[at + 1] || pixels[other + 2] !== pixels[at + 2]) {
+              finer += 1;
+              break;
+            }
+          }
+        }
+      }
+      return { size: [canvas.width, canvas.height], shown: [box.width, box.height], finer };
+    });
+    assert.deepEqual(result.size, [594, 788]);
+    assert.deepEqual(result.shown, [297, 394]);
+    assert.ok(result.finer > 1000, `only ${result.finer} blocks show finer detail`);
     assert.deepEqual(errors, []);
     await page.close();
   });

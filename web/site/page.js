@@ -38,7 +38,8 @@ const state = {
 // else as messages.
 function sendEvent(kind, a, b) {
   if (!state.node) {
-    if (kind !== kEventMidi) state.pending.push([kind, a, b]);
+    // The note or gesture that starts the audio plays as soon as it runs.
+    state.pending.push([kind, a, b]);
     return;
   }
   if (state.ring) state.ring.push(kind, a, b);

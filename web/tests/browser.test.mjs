@@ -80,7 +80,7 @@ describe('the try page', () => {
     await page.mouse.down();
     await page.waitForSelector('html[data-audio="running"]', { timeout: 15000 });
     // The pitch glides from the top of its range and settles; then a second of the output.
-    const frequency = await page.evaluate(async () => {
+    const measured = await page.evaluate(async () => {
       const { context, node } = globalThis.quorvane.state;
       const analyser = new AnalyserNode(context, { fftSize: 32768 });
       node.connect(analyser);
@@ -93,10 +93,17 @@ describe('the try page', () => {
         if (samples[i - 1] < 0 && samples[i] >= 0) crossings.push(i - 1 + -samples[i - 1] / (samples[i] - samples[i - 1]));
       }
       if (crossings.length < 2) return 0;
-      return ((crossings.length - 1) * context.sampleRate) / (crossings.at(-1) - crossings[0]);
+      return {
+        frequency: ((crossings.length - 1) * context.sampleRate) / (crossings.at(-1) - crossings[0]),
+        values: Array.from(globalThis.quorvane.state.status.values),
+      };
     });
     await page.mouse.up();
+    const { frequency, values } = measured;
     assert.ok(Math.abs(frequency - 440) < 0.5, `the held note sounds at ${frequency} Hz`);
+    // The note that started the audio holds the voice: its loudness target does not decay.
+    assert.equal(values[4], Math.fround(100 / 127));
+    assert.ok(values[7] > 0.7, `the loudness glides to the note's (${values[7]})`);
     assert.deepEqual(errors, []);
     await page.close();
   });

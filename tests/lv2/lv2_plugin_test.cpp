@@ -75,7 +75,7 @@ TEST(Lv2Bundle, LilvReadsThePortsAsTheParameterTableSays) {
         const auto &control = controls[parameter.index];
         SCOPED_TRACE(parameter.name);
         EXPECT_EQ(control.port, static_cast<std::uint32_t>(parameter.index));
-        EXPECT_EQ(control.name, parameter.name);
+        EXPECT_EQ(control.name, parameter.fullName);
         EXPECT_EQ(control.symbol, parameter.symbol);
         EXPECT_EQ(control.defaultValue, parameter.defaultValue);
         EXPECT_EQ(control.minimum, parameter.lowerLimit);
@@ -430,7 +430,7 @@ TEST(Lv2Bundle, IsFoundByItsUriWhereHostsLook) {
     }
     std::filesystem::remove_all(folder);
     ASSERT_NE(instrument, nullptr) << error;
-    EXPECT_EQ(instrument->parameterName(kAmpDcy), "AmpDcy");
+    EXPECT_EQ(instrument->parameterName(kAmpDcy), "Loudness decay");
     auto missing = host::openInstrument("urn:quorvane:lv2:no-such-plug-in", {}, {44100.0, 512}, error);
     EXPECT_EQ(missing, nullptr);
     EXPECT_NE(error.find("no LV2 plug-in"), std::string::npos) << error;

@@ -1,5 +1,5 @@
 // Quorvane.vst3 as a host's scanner and a host see it: the factory and its classes, the buses,
-// the seven parameters and their texts, the saved state, odd calls a host may make, and many
+// the seven parameters, their texts and the program change, the saved state, odd calls a host may make, and many
 // instances made and let go.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "core/identity.h"
 #include "core/parameter_table.h"
+#include "core/presets.h"
 #include "hosting/vst3/host_objects.h"
 #include "tests/support/heap_growth.h"
 #include "tests/vst3/vst3_fixture.h"
@@ -112,27 +113,32 @@ TEST(Vst3Interfaces, EachIdGivesItsOwnBase) {
     EXPECT_EQ(component->queryInterface(vst3::IComponent::iid.bytes, nullptr), vst3::kInvalidArgument);
 }
 
-TEST(Vst3Parameters, SevenWithTheTablesTitlesDefaultsAndFlags) {
+TEST(Vst3Parameters, SevenWithTheTablesTitlesUnitsDefaultsAndFlagsThenTheProgramChange) {
     auto instance = makeVst3Instance();
-    ASSERT_EQ(instance->parameterCount(), kNumParameters);
+    ASSERT_EQ(instance->parameterCount(), kNumParameters + 1);
     for (const ParameterInfo &row : kParameters) {
         vst3::ParameterInfo info{};
         ASSERT_TRUE(instance->parameterInfo(row.index, info));
         EXPECT_EQ(info.id, static_cast<vst3::ParamID>(row.index));
-        EXPECT_EQ(narrow(info.title, 128), row.name);
-        EXPECT_EQ(narrow(info.units, 128), "Units");
+        EXPECT_EQ(narrow(info.title, 128), row.fullName);
+        EXPECT_EQ(narrow(info.shortTitle, 128), row.name);
+        EXPECT_EQ(info.unitId, row.group == ParameterGroup::Pitch ? 1 : 2) << row.name;
         EXPECT_EQ(info.stepCount, 0);
         EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, (0.5 - row.lowerLimit) / (row.upperLimit - row.lowerLimit));
         EXPECT_EQ((info.flags & vst3::ParameterInfo::kCanAutomate) != 0, row.writer == ParameterWriter::Knob)
             << row.name;
-        EXPECT_EQ(instance->parameterDisplay(row.index), "0.500000") << row.name;
     }
+    vst3::ParameterInfo program{};
+    ASSERT_TRUE(instance->parameterInfo(kNumParameters, program));
+    EXPECT_EQ(program.flags & vst3::ParameterInfo::kIsProgramChange, vst3::ParameterInfo::kIsProgramChange);
+    EXPECT_EQ(program.flags & vst3::ParameterInfo::kCanAutomate, 0);
+    EXPECT_EQ(program.stepCount, static_cast<vst3::int32>(factoryPresets().size()) - 1);
     vst3::ParameterInfo info{};
-    EXPECT_FALSE(instance->parameterInfo(kNumParameters, info));
+    EXPECT_FALSE(instance->parameterInfo(kNumParameters + 1, info));
     EXPECT_FALSE(instance->parameterInfo(-1, info));
 }
 
-TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
+TEST(Vst3Parameters, TextsAreInTheSoundsUnitsAndReadBack) {
     auto instance = makeVst3Instance();
     vst3::IEditController *controller = instance->controller();
     struct Case {
@@ -141,12 +147,11 @@ TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
         const char *text;
     };
     const Case cases[] = {
-        {kFrqOSht, 0.7f, "0.699999"},
-        {kAmpDcy, 0.95f, "0.949999"},
-        {kAmpRate, 1.0f, "1.000000"},
-        {kFrqRate, 0.0f, "0.000000"},
-        {kFrqTarg, kHighestPitchTarget, "1.104166"},
-        {kAmpTarg, 0.05f, "0.050000"},
+        {kFrqTarg, 0.5f, "A4 440.0 Hz"}, {kFrqTarg, kHighestPitchTarget, "G9 12544 Hz"},
+        {kFrqOSht, 0.0f, "9.05 ms"},     {kFrqOSht, 1.0f, "endless"},
+        {kFrqRate, 0.5f, "10.6 Hz"},     {kAmpDcy, 0.5f, "92.9 ms"},
+        {kAmpDcy, 0.1f, "none"},         {kAmpTarg, 0.5f, "-15.1 dB"},
+        {kAmpTarg, 0.0f, "-inf dB"},     {kAmpRate, 1.0f, "29.9 Hz"},
     };
     for (const Case &c : cases) {
         const auto id = static_cast<vst3::ParamID>(c.index);
@@ -156,7 +161,7 @@ TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
         EXPECT_EQ(narrow(text, 128), c.text);
         // Read back, the text shows itself again.
         double back = -1.0;
-        ASSERT_EQ(controller->getParamValueByString(id, text, back), vst3::kResultOk);
+        ASSERT_EQ(controller->getParamValueByString(id, text, back), vst3::kResultOk) << c.text;
         vst3::String128 again{};
         ASSERT_EQ(controller->getParamStringByValue(id, back, again), vst3::kResultOk);
         EXPECT_EQ(narrow(again, 128), c.text);
@@ -166,7 +171,7 @@ TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
     double untouched = 0.25;
     EXPECT_EQ(controller->getParamValueByString(kAmpDcy, words, untouched), vst3::kResultFalse);
     EXPECT_EQ(untouched, 0.25);
-    EXPECT_EQ(controller->getParamStringByValue(kNumParameters, 0.5, words), vst3::kInvalidArgument);
+    EXPECT_EQ(controller->getParamStringByValue(kNumParameters + 1, 0.5, words), vst3::kInvalidArgument);
 }
 
 // Sets every parameter through the processor, as host automation does, at the block's start.

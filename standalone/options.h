@@ -21,6 +21,8 @@ struct Options {
     std::int32_t blockSize = 0;
     bool noConnect = false;
     bool reset = false;
+    // A factory preset to start from, by its name or id; empty for the saved knobs.
+    std::string preset;
 };
 
 inline constexpr int kLowestRate = 8000;

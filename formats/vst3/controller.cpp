@@ -153,8 +153,12 @@ vst3::tresult Controller::setParamNormalized(vst3::ParamID id, vst3::ParamValue 
     return vst3::kResultOk;
 }
 
-// Hosts select a program by setting the program-change parameter. The instrument the processor
-// plays takes the values at once, so the processor's state, which the host saves, holds them.
+// Hosts select a program by setting the program-change parameter, here and on the processor,
+// which plays the preset from the offset the host gave and reports the knobs' new values as its
+// output parameter changes. Set here, the instrument the processor plays takes the values at once
+// as well, for hosts that set it here only; either way the processor's state, which the host
+// saves, holds them. The host is not asked to restart here: Ardour waits inside this call on a
+// lock its restart handler takes, and hangs.
 void Controller::selectProgram(vst3::int32 program) {
     program_ = program;
     const Preset &preset = factoryPresets()[static_cast<std::size_t>(program)];
@@ -164,7 +168,6 @@ void Controller::selectProgram(vst3::int32 program) {
         values_[parameter.index] = toNormalized(parameter.index, value);
         if (instrument_ != nullptr) instrument_->setParameter(parameter.index, value);
     }
-    if (handler_ != nullptr) handler_->restartComponent(vst3::kParamValuesChanged);
 }
 
 double Controller::sampleRate() const {

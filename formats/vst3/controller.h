@@ -91,8 +91,7 @@ private:
     friend class ComObject<Controller, vst3::IEditController, vst3::IConnectionPoint, vst3::IUnitInfo>;
     ~Controller();
 
-    // Sets the five knobs to a factory preset's values, in the instrument once it is linked, and
-    // asks the host to read every value again.
+    // Sets the five knobs to a factory preset's values, in the instrument once it is linked.
     void selectProgram(vst3::int32 program);
     double sampleRate() const;
 

@@ -14,6 +14,7 @@
 #include "formats/vst3/com_object.h"
 #include "formats/vst3/instrument_link.h"
 #include "formats/vst3/parameters.h"
+#include "formats/vst3/programs.h"
 #include "formats/vst3/state.h"
 
 namespace quorvane::vst3adapter {
@@ -173,13 +174,65 @@ private:
     }
 
     std::size_t gatherChanges(vst3::IParameterChanges *changes);
+    // Keeps points of one offset in the order the host gave them; false when the block is full.
+    bool insertChange(std::size_t &count, const Change &change);
+    // A program change is its preset's five knob values at its offset.
+    void gatherProgramChange(vst3::IParamValueQueue &queue, std::size_t &count);
+    // Tells the host the knobs' new values, as the processor's own changes travel.
+    void reportProgramChange(vst3::IParameterChanges *out);
 
     std::shared_ptr<Instrument> instrument_;
     vst3::IConnectionPoint *peer_ = nullptr;
     // The block's parameter points, sorted by offset: filled on the audio thread, never resized.
     static constexpr std::size_t kChangeCapacity = 1024;
     std::array<Change, kChangeCapacity> changes_{};
+    // The block's last program change, to be reported: its program and offset, -1 for none.
+    vst3::int32 programChanged_ = -1;
+    vst3::int32 programOffset_ = 0;
 };
+
+bool Processor::insertChange(std::size_t &count, const Change &change) {
+    if (count >= kChangeCapacity) return false;
+    std::size_t at = count++;
+    while (at > 0 && changes_[at - 1].offset > change.offset) {
+        changes_[at] = changes_[at - 1];
+        --at;
+    }
+    changes_[at] = change;
+    return true;
+}
+
+void Processor::gatherProgramChange(vst3::IParamValueQueue &queue, std::size_t &count) {
+    const vst3::int32 points = queue.getPointCount();
+    for (vst3::int32 p = 0; p < points; ++p) {
+        vst3::int32 offset = 0;
+        vst3::ParamValue value = 0.0;
+        if (queue.getPoint(p, offset, value) != vst3::kResultOk) continue;
+        const vst3::int32 program = programOfNormalized(value);
+        const Preset &preset = factoryPresets()[static_cast<std::size_t>(program)];
+        for (std::size_t knob = 0; knob < kPresetKnobs.size(); ++knob)
+            insertChange(count, {std::max(offset, 0), kPresetKnobs[knob], preset.knobs[knob]});
+        if (offset >= programOffset_ || programChanged_ < 0) {
+            programChanged_ = program;
+            programOffset_ = std::max(offset, 0);
+        }
+    }
+}
+
+void Processor::reportProgramChange(vst3::IParameterChanges *out) {
+    if (programChanged_ < 0) return;
+    const Preset &preset = factoryPresets()[static_cast<std::size_t>(programChanged_)];
+    programChanged_ = -1;
+    if (out == nullptr) return;
+    for (std::size_t knob = 0; knob < kPresetKnobs.size(); ++knob) {
+        const auto id = static_cast<vst3::ParamID>(kPresetKnobs[knob]);
+        vst3::int32 index = 0;
+        vst3::IParamValueQueue *queue = out->addParameterData(id, index);
+        if (queue == nullptr) continue;
+        vst3::int32 point = 0;
+        queue->addPoint(programOffset_, toNormalized(kPresetKnobs[knob], preset.knobs[knob]), point);
+    }
+}
 
 std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {
     if (changes == nullptr) return 0;
@@ -187,6 +240,10 @@ std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {
     const vst3::int32 queues = changes->getParameterCount();
     for (vst3::int32 q = 0; q < queues; ++q) {
         vst3::IParamValueQueue *queue = changes->getParameterData(q);
+        if (queue != nullptr && queue->getParameterId() == kProgramChangeId) {
+            gatherProgramChange(*queue, count);
+            continue;
+        }
         if (queue == nullptr || !isParameterId(queue->getParameterId())) continue;
         const auto index = static_cast<ParameterIndex>(queue->getParameterId());
         const vst3::int32 points = queue->getPointCount();
@@ -194,14 +251,7 @@ std::size_t Processor::gatherChanges(vst3::IParameterChanges *changes) {
             vst3::int32 offset = 0;
             vst3::ParamValue value = 0.0;
             if (queue->getPoint(p, offset, value) != vst3::kResultOk) continue;
-            // Insertion keeps points of one offset in the order the host gave them.
-            Change change{std::max(offset, 0), index, toPlain(index, value)};
-            std::size_t at = count++;
-            while (at > 0 && changes_[at - 1].offset > change.offset) {
-                changes_[at] = changes_[at - 1];
-                --at;
-            }
-            changes_[at] = change;
+            insertChange(count, {std::max(offset, 0), index, toPlain(index, value)});
         }
     }
     return count;
@@ -255,6 +305,7 @@ vst3::tresult Processor::process(vst3::ProcessData &data) {
         instrument_->playMidi(bytes, sizeof bytes);
     }
     instrument_->endBlock();
+    reportProgramChange(data.outputParameterChanges);
     return vst3::kResultOk;
 }
 

@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(BuiltModules, FactoryPresetsInHosts, ::testing::ValuesI
 
 TEST(FactoryPresetsInHosts, AVst2ModuleListsNone) {
     std::string error;
-    auto instrument = openInstrument(
-        besideTheTests(std::filesystem::path(moduleNextToExecutable("Quorvane")).filename().string()), "", {}, error);
+    auto instrument = openInstrument(moduleNextToExecutable("Quorvane"), "", {}, error);
     ASSERT_NE(instrument, nullptr) << error;
     EXPECT_TRUE(instrument->presetNames().empty());
     EXPECT_FALSE(instrument->loadPreset("Initial"));

@@ -174,6 +174,66 @@ TEST(Vst3Parameters, TextsAreInTheSoundsUnitsAndReadBack) {
     EXPECT_EQ(controller->getParamStringByValue(kNumParameters + 1, 0.5, words), vst3::kInvalidArgument);
 }
 
+TEST(Vst3Units, TheTwoGroupsUnderTheRootWhoseProgramListIsTheFactoryPresets) {
+    auto instance = makeVst3Instance();
+    vst3::IUnitInfo *units = nullptr;
+    ASSERT_EQ(instance->controller()->queryInterface(vst3::IUnitInfo::iid.bytes, reinterpret_cast<void **>(&units)),
+              vst3::kResultOk);
+    ASSERT_EQ(units->getUnitCount(), 3);
+    const char *names[] = {"Root", "Pitch", "Loudness"};
+    for (vst3::int32 i = 0; i < 3; ++i) {
+        vst3::UnitInfo unit{};
+        ASSERT_EQ(units->getUnitInfo(i, unit), vst3::kResultOk);
+        EXPECT_EQ(unit.id, i);
+        EXPECT_EQ(unit.parentUnitId, i == 0 ? vst3::kNoParentUnitId : vst3::kRootUnitId);
+        EXPECT_EQ(narrow(unit.name, 128), names[i]);
+        EXPECT_EQ(unit.programListId, i == 0 ? 1 : vst3::kNoProgramListId);
+    }
+    vst3::UnitInfo none{};
+    EXPECT_EQ(units->getUnitInfo(3, none), vst3::kInvalidArgument);
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    vst3::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), vst3::kResultOk);
+    EXPECT_EQ(narrow(list.name, 128), "Factory presets");
+    ASSERT_EQ(list.programCount, static_cast<vst3::int32>(factoryPresets().size()));
+    vst3::String128 name{};
+    for (vst3::int32 program = 0; program < list.programCount; ++program) {
+        ASSERT_EQ(units->getProgramName(list.id, program, name), vst3::kResultOk);
+        EXPECT_EQ(narrow(name, 128), factoryPresets()[static_cast<std::size_t>(program)].name);
+    }
+    EXPECT_EQ(units->getProgramName(list.id, list.programCount, name), vst3::kInvalidArgument);
+    EXPECT_EQ(units->getProgramName(7, 0, name), vst3::kInvalidArgument);
+    // The program-change parameter's texts are the programs' names, both ways.
+    vst3::IEditController *controller = instance->controller();
+    const double last = 1.0;
+    ASSERT_EQ(controller->getParamStringByValue(kNumParameters, last, name), vst3::kResultOk);
+    EXPECT_EQ(narrow(name, 128), factoryPresets().back().name);
+    double normalized = -1.0;
+    hosting::vst3host::widen("slow swell", name, 128);
+    ASSERT_EQ(controller->getParamValueByString(kNumParameters, name, normalized), vst3::kResultOk);
+    EXPECT_DOUBLE_EQ(normalized, 1.0 / static_cast<double>(list.programCount - 1));
+    units->release();
+}
+
+// A host that sends the program change to the processor alone (automation, a host's preset menu)
+// gets the preset's knobs from the point's offset on, the targets left alone.
+TEST(Vst3Units, AProgramChangeAtTheProcessorSetsThePresetsKnobs) {
+    auto instance = makeVst3Instance();
+    const auto programs = static_cast<double>(factoryPresets().size() - 1);
+    const Preset &chirp = *findPreset("chirp");
+    const auto program = static_cast<double>(&chirp - factoryPresets().data());
+    instance->queueParameter(kNumParameters, 32, program / programs);
+    instance->render(64);
+    for (std::size_t i = 0; i < kPresetKnobs.size(); ++i) {
+        const auto id = static_cast<vst3::ParamID>(kPresetKnobs[i]);
+        EXPECT_EQ(instance->controller()->normalizedParamToPlain(id, instance->parameterNormalized(kPresetKnobs[i])),
+                  static_cast<double>(chirp.knobs[i]))
+            << kParameters[kPresetKnobs[i]].name;
+    }
+    EXPECT_DOUBLE_EQ(instance->controller()->normalizedParamToPlain(kFrqTarg, instance->parameterNormalized(kFrqTarg)),
+                     0.5);
+}
+
 // Sets every parameter through the processor, as host automation does, at the block's start.
 void setAll(hosting::vst3host::Vst3Instance &instance, const std::array<float, kNumParameters> &values) {
     for (std::size_t i = 0; i < values.size(); ++i)

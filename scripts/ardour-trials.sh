@@ -111,7 +111,7 @@ local function knob(proc, label)
 end
 local function knobs(proc)
   local plug = proc:to_insert():plugin(0)
-  for _, l in ipairs({"FrqOSht", "FrqRate", "AmpDcy", "AmpOSht", "AmpRate"}) do
+  for _, l in ipairs({"Pitch overshoot", "Pitch rate", "Loudness decay", "Loudness overshoot", "Loudness rate"}) do
     print(string.format("knob %s %.6f", l, ARDOUR.LuaAPI.get_processor_param(proc, knob(proc, l), true)))
   end
 end
@@ -196,8 +196,17 @@ failed=0
 
 # --- Trial 1: VST 3 renders note 69 at 440 Hz. ---------------------------------------------------
 {
-  make_project "$work/vst3" VST3 AmpDcy 0.5
+  make_project "$work/vst3" VST3 "Loudness decay" 0.5
   echo "export(s, \"$work/out\", \"vst3\")"
+  # One of the program list's presets, chosen by its name as in Ardour's preset menu.
+  cat <<'EOF'
+local plug = proc:to_insert():plugin(0)
+local chosen = plug:preset_by_label("Endless drone")
+assert(chosen, "Ardour lists no preset Endless drone")
+assert(plug:load_preset(chosen), "the preset did not load")
+ARDOUR.LuaAPI.usleep(500000)
+knobs(proc)
+EOF
   echo 'print("trial done") io.stdout:flush()'
   echo 's:save_state("", false, false, false, false, false)'
 } >"$work/vst3.lua"
@@ -206,6 +215,9 @@ grep -q '^region note 69 velocity 100' "$work/vst3.log" || die "the region does 
 read -r hz db < <(measure "$work/out/vst3.wav")
 c=$(cents "$hz" 440)
 say "VST 3: note 69 exported from Ardour sounds at $hz Hz ($c cents), level $db dBFS"
+say "VST 3: the knobs after Ardour loaded the preset \"Endless drone\": $(grep '^knob ' "$work/vst3.log" | tr '\n' ' ')"
+grep -q '^knob Loudness decay 0.000000' "$work/vst3.log" && grep -q '^knob Pitch rate 0.300000' "$work/vst3.log" ||
+  { say "VST 3: the preset did not set the knobs"; failed=1; }
 if within "$c" 5 && python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > -40 else 1)" "$db"; then
   say "VST 3 trial: passed"
 else
@@ -214,7 +226,7 @@ fi
 
 # --- Trial 2: an LV2 project, saved and opened again, sounds the same. ---------------------------
 {
-  make_project "$work/lv2" LV2 FrqOSht 0.8
+  make_project "$work/lv2" LV2 "Pitch overshoot" 0.8
   echo "export(s, \"$work/out\", \"lv2-saved\")"
   echo 'knobs(proc)'
   echo 's:save_state("", false, false, false, false, false)'
@@ -277,7 +289,7 @@ print(f"{max((abs(p - q) for p, q in zip(a, b)), default=0.0):.3g} (lengths {len
 EOF
 )"
 ok=1
-[ "$knobs_saved" = "$knobs_reopened" ] && grep -q 'FrqOSht 0.8' <<<"$knobs_reopened" || ok=0
+[ "$knobs_saved" = "$knobs_reopened" ] && grep -q 'Pitch overshoot 0.8' <<<"$knobs_reopened" || ok=0
 [ "$(targets "$work/state-saved.ttl")" = "$(targets "$reopened_state")" ] || ok=0
 [ -n "$(targets "$reopened_state")" ] || ok=0
 within "$(cents "$hz2" "$hz1")" 1 || ok=0

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "core/parameter_table.h"
@@ -198,37 +199,33 @@ bool readRate(std::string_view text, double sampleRate, double &value) {
     return true;
 }
 
-bool readOvershoot(std::string_view text, double sampleRate, double &value) {
-    if (sameWord(text, kEndless) || sameWord(text, "inf") || sameWord(text, "infinite")) {
-        value = 1.0;
+// A time constant in milliseconds (or seconds, with its unit), at least 0; infinite for `never`,
+// the word the text shows for a swing that never dies or a fall that never starts, and for "inf".
+bool readMilliseconds(std::string_view text, std::string_view never, double &milliseconds) {
+    if (sameWord(text, never) || sameWord(text, "inf") || sameWord(text, "infinite")) {
+        milliseconds = std::numeric_limits<double>::infinity();
         return true;
     }
-    double milliseconds = 0.0;
     if (!numberIn(text, kMilliseconds, milliseconds)) return false;
-    if (milliseconds <= 0.0) {
-        value = 0.0;
-        return true;
-    }
-    // damping = exp(-2 / (rate * seconds)) and damping = 0.005 sqrt(v) + 0.995.
-    const double damping = std::exp(-2000.0 / (sampleRate * milliseconds));
+    if (milliseconds < 0.0) milliseconds = 0.0;
+    return true;
+}
+
+bool readOvershoot(std::string_view text, double sampleRate, double &value) {
+    double milliseconds = 0.0;
+    if (!readMilliseconds(text, kEndless, milliseconds)) return false;
+    // damping = exp(-2 / (rate * seconds)) and damping = 0.005 sqrt(v) + 0.995; no time, no swing.
+    const double damping = milliseconds > 0.0 ? std::exp(-2000.0 / (sampleRate * milliseconds)) : 0.0;
     const double root = (damping - 0.995) / 0.005;
     value = root > 0.0 ? root * root : 0.0;
     return true;
 }
 
 bool readDecay(std::string_view text, double sampleRate, double &value) {
-    if (sameWord(text, kNone) || sameWord(text, "inf") || sameWord(text, "infinite")) {
-        value = 0.0;
-        return true;
-    }
     double milliseconds = 0.0;
-    if (!numberIn(text, kMilliseconds, milliseconds)) return false;
-    if (milliseconds <= 0.0) {
-        value = 1.0;
-        return true;
-    }
-    // decay = exp(-1 / (rate * seconds)) and decay = 1 - (v / 2)^6.
-    const double fall = -std::expm1(-1000.0 / (sampleRate * milliseconds));
+    if (!readMilliseconds(text, kNone, milliseconds)) return false;
+    // decay = exp(-1 / (rate * seconds)) and decay = 1 - (v / 2)^6; no time, the fastest fall.
+    const double fall = milliseconds > 0.0 ? -std::expm1(-1000.0 / (sampleRate * milliseconds)) : 1.0;
     value = 2.0 * std::pow(fall, 1.0 / 6.0);
     return true;
 }

@@ -10,7 +10,6 @@
 #include "core/identity.h"
 #include "core/instrument_state.h"
 #include "core/parameter_table.h"
-#include "core/parameter_text.h"
 #include "core/parameter_units.h"
 #include "core/presets.h"
 #include "formats/clap/clap_note_events.h"
@@ -105,8 +104,8 @@ void CLAP_CALL ClapPlugin::destroy(const clap::Plugin *plugin) {
 }
 
 // Main thread. Any rate and block size are taken: a rate the voice cannot play at leaves the last
-// usable one (44100 at first), and blocks of any length need no memory of their own.
-// The value texts follow the rate, since the springs act per sample: a new one asks for new texts.
+// usable one (44100 at first), and blocks of any length need no memory of their own. The value
+// texts follow the rate, since the springs act per sample: a new one asks the host for new texts.
 bool CLAP_CALL ClapPlugin::activate(const clap::Plugin *plugin, double sampleRate, std::uint32_t, std::uint32_t) {
     ClapPlugin *self = ClapPlugin::self(plugin);
     const float before = self->instrument_.sampleRate();

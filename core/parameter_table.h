@@ -36,6 +36,17 @@ inline constexpr float kHighestPitchTarget = pitchTargetOfNote(kHighestNote);
 //   parameter can be automated.
 enum class ParameterWriter { Targets, Knob };
 
+// The two groups the parameters fall into, for formats that group them (CLAP modules, VST 3
+// units, LV2 port groups): one spring each.
+enum class ParameterGroup { Pitch, Loudness };
+
+inline constexpr std::string_view kPitchGroupName = "Pitch";
+inline constexpr std::string_view kLoudnessGroupName = "Loudness";
+
+constexpr std::string_view groupName(ParameterGroup group) {
+    return group == ParameterGroup::Pitch ? kPitchGroupName : kLoudnessGroupName;
+}
+
 struct ParameterInfo {
     ParameterIndex index;
     std::string_view name;    // shown to the user, at most eight characters
@@ -44,18 +55,28 @@ struct ParameterInfo {
     float defaultValue;
     float lowerLimit;
     float upperLimit;
+    // What formats that can say more than eight characters show: the group's name and the role.
+    std::string_view fullName;
+    ParameterGroup group;
 };
 
 inline constexpr std::string_view kParameterLabel = "Units";
 
 inline constexpr std::array<ParameterInfo, kNumParameters> kParameters{{
-    {kFrqTarg, "FrqTarg", "frq_targ", ParameterWriter::Targets, kInitialParameterValue, 0.0f, kHighestPitchTarget},
-    {kFrqOSht, "FrqOSht", "frq_osht", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f},
-    {kFrqRate, "FrqRate", "frq_rate", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f},
-    {kAmpDcy, "AmpDcy", "amp_dcy", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f},
-    {kAmpTarg, "AmpTarg", "amp_targ", ParameterWriter::Targets, kInitialParameterValue, 0.0f, 1.0f},
-    {kAmpOSht, "AmpOSht", "amp_osht", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f},
-    {kAmpRate, "AmpRate", "amp_rate", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f},
+    {kFrqTarg, "FrqTarg", "frq_targ", ParameterWriter::Targets, kInitialParameterValue, 0.0f, kHighestPitchTarget,
+     "Pitch target", ParameterGroup::Pitch},
+    {kFrqOSht, "FrqOSht", "frq_osht", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f, "Pitch overshoot",
+     ParameterGroup::Pitch},
+    {kFrqRate, "FrqRate", "frq_rate", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f, "Pitch rate",
+     ParameterGroup::Pitch},
+    {kAmpDcy, "AmpDcy", "amp_dcy", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f, "Loudness decay",
+     ParameterGroup::Loudness},
+    {kAmpTarg, "AmpTarg", "amp_targ", ParameterWriter::Targets, kInitialParameterValue, 0.0f, 1.0f, "Loudness target",
+     ParameterGroup::Loudness},
+    {kAmpOSht, "AmpOSht", "amp_osht", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f, "Loudness overshoot",
+     ParameterGroup::Loudness},
+    {kAmpRate, "AmpRate", "amp_rate", ParameterWriter::Knob, kInitialParameterValue, 0.0f, 1.0f, "Loudness rate",
+     ParameterGroup::Loudness},
 }};
 
 constexpr bool isAutomatable(const ParameterInfo &parameter) {

@@ -62,7 +62,8 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
         std::string_view name;
         std::string_view value;
         if (!host::takeOptionValue(
-                argument, {"--rate", "--block", "--tail", "--max-seconds", "--param", "--editor-png", "--plugin-id"},
+                argument,
+                {"--rate", "--block", "--tail", "--max-seconds", "--param", "--preset", "--editor-png", "--plugin-id"},
                 argc, argv, i, name, value, error))
             return false;
         if (name == "--rate" && !parseSampleRate(value, options.sampleRate)) {
@@ -91,6 +92,13 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
                 return false;
             }
             options.editorPngPath = std::string(value);
+        }
+        if (name == "--preset") {
+            if (value.empty()) {
+                error = "--preset needs a preset's name";
+                return false;
+            }
+            options.presetName = std::string(value);
         }
         if (name == "--plugin-id") {
             if (value.empty()) {
@@ -136,8 +144,8 @@ bool parseCommandLine(int argc, const char *const *argv, CommandOptions &options
 
 std::string usageText() {
     return "usage: quorvane-host PLUGIN MIDI OUT [--rate HZ] [--block N] [--tail SECONDS]\n"
-           "                     [--max-seconds S] [--param NAME_OR_INDEX=VALUE ...] [--editor-png FILE]\n"
-           "                     [--plugin-id ID] [--quiet]\n"
+           "                     [--max-seconds S] [--preset NAME] [--param NAME_OR_INDEX=VALUE ...]\n"
+           "                     [--editor-png FILE] [--plugin-id ID] [--quiet]\n"
            "\n"
 #if defined(_WIN32)
            "Plays a Standard MIDI File through a VST 2, CLAP or VST 3 plug-in (PLUGIN a .dll, a .clap\n"
@@ -173,6 +181,10 @@ std::string usageText() {
            "  --tail SECONDS   time rendered after the end of the MIDI file (default 2)\n"
            "  --max-seconds S  refuses, before writing anything, a render longer than S seconds,\n"
            "                   the MIDI file and the tail together (default 3600)\n"
+           "  --preset NAME    loads the plug-in's preset NAME (in any letter case) before playing,\n"
+           "                   as a host's preset menu does: a CLAP module's preset discovery, a\n"
+           "                   VST 3 program list, an LV2 plug-in's presets; --param settings\n"
+           "                   come after it\n"
            "  --param P=V      sets parameter P (an index or a name) to V, from 0 to 1, before\n"
            "                   playing; may be given more than once\n"
            "  --editor-png FILE  after rendering, opens the plug-in's editor on the current display\n"

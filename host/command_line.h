@@ -27,6 +27,8 @@ struct CommandOptions {
     double tailSeconds = 2.0;
     // The longest render accepted, the MIDI file's length and the tail together.
     double maxSeconds = 3600.0;
+    // A preset to load, by the name the plug-in lists it under, before the parameters are set.
+    std::string presetName;
     std::vector<ParameterSetting> parameters;
     // Where to write a picture of the plug-in's editor after the render; empty for none.
     std::string editorPngPath;

@@ -73,6 +73,13 @@ bool isIndex(const std::string &text) {
 }
 
 // A parameter by index, by its exact name, or failing that by its name in any letter case.
+std::string noSuchPresetMessage(const std::string &wanted, const std::vector<std::string> &names) {
+    if (names.empty()) return "the plug-in has no preset '" + wanted + "': it lists none";
+    std::string message = "the plug-in has no preset '" + wanted + "'; it has ";
+    for (std::size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "'" : ", '") + names[i] + "'";
+    return message;
+}
+
 bool findParameter(HostedInstrument &instrument, const std::string &nameOrIndex, std::int32_t &found) {
     const std::int32_t count = instrument.parameterCount();
     if (isIndex(nameOrIndex)) {
@@ -189,6 +196,20 @@ int run(const CommandOptions &options) {
     if (instrument == nullptr) return fail(kRunError, error);
     const std::int32_t channels = instrument->outputCount();
     if (channels == 0) return fail(kRunError, "cannot render through " + options.pluginPath + ": it has no outputs");
+
+    if (!options.presetName.empty()) {
+        const std::vector<std::string> names = instrument->presetNames();
+        const std::string *found = nullptr;
+        for (const bool exact : {true, false}) {
+            for (const std::string &name : names) {
+                if (found == nullptr &&
+                    (exact ? name == options.presetName : strcasecmp(name.c_str(), options.presetName.c_str()) == 0))
+                    found = &name;
+            }
+        }
+        if (found == nullptr) return fail(kUsageError, noSuchPresetMessage(options.presetName, names));
+        if (!instrument->loadPreset(*found)) return fail(kRunError, "the plug-in refused its preset '" + *found + "'");
+    }
 
     for (const ParameterSetting &setting : options.parameters) {
         std::int32_t index = 0;

@@ -21,9 +21,16 @@ void printParameters(std::FILE *out, HostedInstrument &instrument) {
     const std::int32_t count = instrument.parameterCount();
     std::fprintf(out, "parameters    %d\n", count);
     if (count == 0) return;
-    std::fprintf(out, "  %5s  %-16s %-10s %-16s %s\n", "index", "name", "value", "display", "label");
+    // The name column as wide as the longest name ("Loudness overshoot"), within reason.
+    constexpr std::size_t kNarrowest = 16;
+    constexpr std::size_t kWidest = 40;
+    std::size_t width = kNarrowest;
+    for (std::int32_t index = 0; index < count; ++index)
+        width = std::max(width, std::min(instrument.parameterName(index).size(), kWidest));
+    const int nameWidth = static_cast<int>(width);
+    std::fprintf(out, "  %5s  %-*s %-10s %-16s %s\n", "index", nameWidth, "name", "value", "display", "label");
     for (std::int32_t index = 0; index < count; ++index) {
-        std::fprintf(out, "  %5d  %-16s %-10.6g %-16s %s\n", index, instrument.parameterName(index).c_str(),
+        std::fprintf(out, "  %5d  %-*s %-10.6g %-16s %s\n", index, nameWidth, instrument.parameterName(index).c_str(),
                      static_cast<double>(instrument.parameter(index)), instrument.parameterDisplay(index).c_str(),
                      instrument.parameterLabel(index).c_str());
     }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "hosting/display_connection.h"
 
@@ -110,6 +111,18 @@ bool canPictureEditor(HostedInstrument &instrument, const std::string &path, std
     return true;
 }
 
+namespace {
+
+// The title, as old window managers read it and as EWMH ones do (UTF-8).
+void nameWindow(::Display *x, Window window, const std::string &title) {
+    XStoreName(x, window, title.c_str());
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(title.data()), static_cast<int>(title.size()));
+}
+
+}  // namespace
+
 std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, const std::string &title,
                                                  std::string &error) {
     if (!instrument.hasEditor()) {
@@ -130,16 +143,13 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
     const int screen = DefaultScreen(x);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = kBareColour;
-    attributes.event_mask = StructureNotifyMask;
+    attributes.event_mask = StructureNotifyMask | KeyPressMask;
     display->window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(rect.width),
                                     static_cast<unsigned>(rect.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                     CWBackPixel | CWEventMask, &attributes);
     const Window window = display->window;
 
-    XStoreName(x, window, title.c_str());
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(title.data()), static_cast<int>(title.size()));
+    nameWindow(x, window, title);
     XClassHint classHint{};
     std::string resName = "quorvane";
     std::string resClass = "Quorvane";
@@ -200,7 +210,22 @@ void EditorWindow::idle() {
             static_cast<Atom>(event.xclient.data.l[0]) == display_->deleteWindow) {
             closeRequested_ = true;
         }
+        // A burst of keys no one takes is not kept for ever.
+        constexpr std::size_t kMostKeysKept = 64;
+        if (event.type == KeyPress && keys_.size() < kMostKeysKept) {
+            const char *name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+            if (name != nullptr) keys_.emplace_back(name);
+        }
     }
+}
+
+std::vector<std::string> EditorWindow::takeKeys() {
+    return std::exchange(keys_, {});
+}
+
+void EditorWindow::setTitle(const std::string &title) {
+    nameWindow(display_->connection, display_->window, title);
+    XFlush(display_->connection);
 }
 
 bool EditorWindow::capture(WindowImage &image, std::string &error) {

@@ -40,9 +40,14 @@ public:
     EditorWindow(const EditorWindow &) = delete;
     EditorWindow &operator=(const EditorWindow &) = delete;
 
-    // One idle of the editor, then the window's own events (the window manager's close request).
+    // One idle of the editor, then the window's own events (the window manager's close request,
+    // keys pressed while it has the focus).
     void idle();
     bool closeRequested() const { return closeRequested_; }
+    // The keys pressed since the last call, oldest first, by their X11 names ("Next", "plus"):
+    // the editors take none of their own, so a program may give keys a meaning of its own.
+    std::vector<std::string> takeKeys();
+    void setTitle(const std::string &title);
     // The connection's file descriptor, readable when events wait; for the caller's poll.
     int connectionFd() const;
     int width() const { return width_; }
@@ -65,6 +70,7 @@ private:
     int height_ = 0;
     bool editorOpen_ = false;
     bool closeRequested_ = false;
+    std::vector<std::string> keys_;
 };
 
 // Whether `open` and `writePng` could picture the instrument's editor at `path`, asked before

@@ -52,6 +52,13 @@ public:
     virtual float parameter(std::int32_t index) = 0;
     virtual void setParameter(std::int32_t index, float value) = 0;
 
+    // The plug-in's presets by name, as its format lists them to a host's preset menu; empty
+    // where it has none or its format lists none.
+    virtual std::vector<std::string> presetNames() { return {}; }
+    // Loads the preset of this name (as presetNames gives it) the way a host's preset menu does.
+    // False where there is none of that name or the plug-in refuses it.
+    virtual bool loadPreset(const std::string &) { return false; }
+
     // Switches processing on and off; each is passed on only when it changes the state.
     virtual void start() = 0;
     virtual void stop() = 0;

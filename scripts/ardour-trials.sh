@@ -5,7 +5,9 @@
 #
 #   1. VST 3: Ardour's scanner reads Quorvane.vst3 from ~/.vst3; a project with one MIDI track
 #      whose instrument it is records note 69 into a MIDI region and is exported; the export
-#      must sound at 440 Hz, within 5 cents, once the glide has settled.
+#      must sound at 440 Hz, within 5 cents, once the glide has settled. Then Ardour loads the
+#      preset "Endless drone" from the program list, whose knob values it must then read, a knob
+#      is turned after it, and the project saved and opened again must have them all.
 #   2. LV2: a project with Quorvane.lv2 from ~/.lv2 has a knob moved off its default and records
 #      note 69; it is exported, saved and closed, then opened again and exported again. The
 #      reopened project must sound the same (pitch within 1 cent, level within 0.1 dB), and the
@@ -120,7 +122,7 @@ local function knob(proc, label)
 end
 local function knobs(proc)
   local plug = proc:to_insert():plugin(0)
-  for _, l in ipairs({"FrqOSht", "FrqRate", "AmpDcy", "AmpOSht", "AmpRate"}) do
+  for _, l in ipairs({"Pitch overshoot", "Pitch rate", "Loudness decay", "Loudness overshoot", "Loudness rate"}) do
     print(string.format("knob %s %.6f", l, ARDOUR.LuaAPI.get_processor_param(proc, knob(proc, l), true)))
   end
 end
@@ -203,18 +205,49 @@ within() { python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1])) <= floa
 cents() { python3 -c "import math, sys; print(f'{1200 * math.log2(float(sys.argv[1]) / float(sys.argv[2])):+.3f}')" "$1" "$2"; }
 failed=0
 
-# --- Trial 1: VST 3 renders note 69 at 440 Hz. ---------------------------------------------------
+# --- Trial 1: VST 3 renders note 69 at 440 Hz, and loads a preset that the saved project keeps. ---
 {
-  make_project "$work/vst3" VST3 AmpDcy 0.5
+  make_project "$work/vst3" VST3 "Loudness decay" 0.5
   echo "export(s, \"$work/out\", \"vst3\")"
-  echo 'print("trial done") io.stdout:flush()'
+  # One of the program list's presets, chosen by its name as in Ardour's preset menu.
+  cat <<'EOF'
+local plug = proc:to_insert():plugin(0)
+local chosen = plug:preset_by_label("Endless drone")
+assert(chosen, "Ardour lists no preset Endless drone")
+assert(plug:load_preset(chosen), "the preset did not load")
+ARDOUR.LuaAPI.usleep(500000)
+knobs(proc)
+-- A knob turned after the preset, which the saved project must keep.
+assert(ARDOUR.LuaAPI.set_processor_param(proc, knob(proc, "Loudness decay"), 0.7), "Loudness decay not set")
+ARDOUR.LuaAPI.usleep(500000)
+EOF
   echo 's:save_state("", false, false, false, false, false)'
+  echo 'print("trial done") io.stdout:flush()'
 } >"$work/vst3.lua"
 run_lua "$work/vst3.lua" "$work/vst3.log" "$work/vst3" || die "the VST 3 project did not export (see $work/vst3.log)"
 grep -q '^region note 69 velocity 100' "$work/vst3.log" || die "the region does not hold note 69"
 read -r hz db < <(measure "$work/out/vst3.wav")
 c=$(cents "$hz" 440)
 say "VST 3: note 69 exported from Ardour sounds at $hz Hz ($c cents), level $db dBFS"
+say "VST 3: the knobs after Ardour loaded the preset \"Endless drone\": $(grep '^knob ' "$work/vst3.log" | tr '\n' ' ')"
+grep -q '^knob Loudness decay 0.000000' "$work/vst3.log" && grep -q '^knob Pitch rate 0.300000' "$work/vst3.log" ||
+  { say "VST 3: the preset did not set the knobs"; failed=1; }
+# Opened again, the project has the preset's knobs and the one turned after it.
+cat >"$work/vst3-open.lua" <<EOF
+$prelude
+local s = load_session("$work/vst3", "trial")
+assert(s, "the project did not open")
+local proc = s:route_by_name("Quorvane"):to_track():nth_plugin(0)
+assert(not proc:isnil(), "the reopened track has no plug-in")
+ARDOUR.LuaAPI.usleep(500000)
+knobs(proc)
+print("trial done") io.stdout:flush()
+close_session()
+EOF
+run_lua "$work/vst3-open.lua" "$work/vst3-open.log" "" || die "the saved VST 3 project did not open (see $work/vst3-open.log)"
+say "VST 3: the knobs reopened: $(grep '^knob ' "$work/vst3-open.log" | tr '\n' ' ')"
+grep -q '^knob Loudness decay 0.700000' "$work/vst3-open.log" && grep -q '^knob Pitch rate 0.300000' "$work/vst3-open.log" ||
+  { say "VST 3: the reopened project lost its knobs"; failed=1; }
 if within "$c" 5 && python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > -40 else 1)" "$db"; then
   say "VST 3 trial: passed"
 else
@@ -223,7 +256,7 @@ fi
 
 # --- Trial 2: an LV2 project, saved and opened again, sounds the same. ---------------------------
 {
-  make_project "$work/lv2" LV2 FrqOSht 0.8
+  make_project "$work/lv2" LV2 "Pitch overshoot" 0.8
   echo "export(s, \"$work/out\", \"lv2-saved\")"
   echo 'knobs(proc)'
   echo 's:save_state("", false, false, false, false, false)'
@@ -286,7 +319,7 @@ print(f"{max((abs(p - q) for p, q in zip(a, b)), default=0.0):.3g} (lengths {len
 EOF
 )"
 ok=1
-[ "$knobs_saved" = "$knobs_reopened" ] && grep -q 'FrqOSht 0.8' <<<"$knobs_reopened" || ok=0
+[ "$knobs_saved" = "$knobs_reopened" ] && grep -q 'Pitch overshoot 0.8' <<<"$knobs_reopened" || ok=0
 [ "$(targets "$work/state-saved.ttl")" = "$(targets "$reopened_state")" ] || ok=0
 [ -n "$(targets "$reopened_state")" ] || ok=0
 within "$(cents "$hz2" "$hz1")" 1 || ok=0

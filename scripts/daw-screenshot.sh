@@ -14,6 +14,8 @@
 #   DAW_PLUGIN=FILE.so  DAW_DRAG="X0 Y0 X1 Y1" (in the editor's pixels)
 #   DAW_SETTLE=SECONDS (how long the press is held before the screenshot; 0.3)
 #   DAW_KEEP=1 (keep the home folder and logs)
+#   DAW_PRESETS=FILE.png (also a picture of the plug-in window's preset menu opened, which lists
+#   the factory presets: the VST 3 program list, the LV2 bundle's presets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -262,3 +264,20 @@ if cmp -s <(/usr/bin/convert "$work/editor-before.png" rgb:-) <(/usr/bin/convert
   say "warning: the editor looked the same before and during the drag"
 fi
 say "wrote $out"
+
+# The preset menu of the plug-in window: a click on its preset selector (left of the "+" that
+# saves a new one), and the same part of the screen with the menu open.
+if [ -n "${DAW_PRESETS:-}" ]; then
+  presets_out=$DAW_PRESETS
+  case $presets_out in /*) ;; *) presets_out=$root/$presets_out ;; esac
+  read -r wx wy < <(origin "$plugwin")
+  xdotool mousemove $((wx + 142)) $((wy + 16)) click 1
+  sleep 0.5
+  # The pointer away from the selector, whose tooltip would cover the menu's first entries.
+  xdotool mousemove $((px + pw + 100)) $((wy + 400))
+  sleep 1.5
+  import -window root "$work/presets.png"
+  /usr/bin/convert "$work/presets.png" -crop "$((px + pw + 12 - crop_x))x$((my + 940))+$crop_x+0" +repage "$presets_out"
+  say "wrote $presets_out"
+  xdotool key Escape
+fi

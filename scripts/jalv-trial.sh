@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plays Quorvane.lv2 in jalv, Debian's LV2 host, as a new user would: the bundle copied into
 # ~/.lv2, jalv.gtk3 running it as a JACK client with its editor in jalv's window, notes from a
-# JACK MIDI port, and the sound recorded from its outputs. Writes a screenshot of the editor.
+# JACK MIDI port, and the sound recorded from its outputs. Writes a screenshot of the editor, and
+# one of jalv's Presets menu open over it, which lists the factory presets.
 #
-#   bash scripts/jalv-trial.sh [OUT.png]        (default docs/jalv.png)
+#   bash scripts/jalv-trial.sh [OUT.png [PRESETS.png]]   (default docs/jalv.png, docs/jalv-presets.png)
 #
 # A manual tool, not a test. Everything runs in a throw-away home folder, on a virtual display
 # and a JACK server of its own with the dummy backend, so it needs no sound card and touches
@@ -13,6 +14,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out=${1:-docs/jalv.png}
 case $out in /*) ;; *) out=$root/$out ;; esac
+presets_out=${2:-docs/jalv-presets.png}
+case $presets_out in /*) ;; *) presets_out=$root/$presets_out ;; esac
 
 say() { printf 'jalv-trial: %s\n' "$*" >&2; }
 die() {
@@ -22,7 +25,7 @@ die() {
 
 # --- What it needs: the build's packages, jalv, and X tools for the picture. ------------------
 bash scripts/install-deps.sh --native-only
-trial_pkgs=(jalv xvfb xauth x11-utils imagemagick sox)
+trial_pkgs=(jalv xvfb xauth x11-utils xdotool imagemagick sox)
 missing=()
 for pkg in "${trial_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
@@ -101,3 +104,24 @@ window=$(xwininfo -root -tree | awk '/Quorvane/ {print $1; exit}')
 geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print w "x" h "+" x "+" y}')
 import -window root -crop "$geometry" +repage "$out"
 say "wrote $out (jalv's window, $geometry)"
+
+# Presets > the factory presets, as jalv lists what the bundle's preset files say: the menu opened
+# with a click on its name in jalv's menu bar, and the screen cut to every window shown (jalv's,
+# and the menu over and below it).
+read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+xdotool mousemove $((wx + 70)) $((wy + 12)) click 1
+sleep 1
+shown() { # the geometry "W H X Y" of every top-level window on the screen
+  xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}' | while read -r id; do
+    xwininfo -id "$id" | awk '/Map State:/ {v = ($3 == "IsViewable")} /Width:/ {w=$2} /Height:/ {h=$2}
+      /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {if (v) print w, h, x, y}'
+  done
+}
+shown >"$work/shown.txt"
+[ "$(wc -l <"$work/shown.txt")" -gt 1 ] || die "jalv's Presets menu did not open"
+read -r cw ch cx cy < <(awk 'NR == 1 {l=$3; t=$4; r=$3+$1; b=$4+$2}
+  {if ($3 < l) l=$3; if ($4 < t) t=$4; if ($3+$1 > r) r=$3+$1; if ($4+$2 > b) b=$4+$2}
+  END {print r-l, b-t, l, t}' "$work/shown.txt")
+import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$presets_out"
+xdotool key Escape
+say "wrote $presets_out (the Presets menu open, ${cw}x${ch})"

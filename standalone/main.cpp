@@ -18,12 +18,15 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/identity.h"
+#include "core/presets.h"
 #include "formats/vst2/editor_scale.h"
 #include "hosting/display_connection.h"
 #include "hosting/editor_window.h"
@@ -137,9 +140,49 @@ bool closeWithin(std::unique_ptr<AudioOutput> &output, std::chrono::milliseconds
     return true;
 }
 
+// The factory presets, stepped through from the window's keys, the one chosen named in its title.
+// Only the five knobs change; the pad's targets stay where the player left them.
+class PresetChooser {
+public:
+    PresetChooser(host::PluginInstance &instance, host::EditorWindow &window, const Preset *chosen)
+        : instance_(instance), window_(window), presets_(factoryPresets()) {
+        if (chosen != nullptr) show(static_cast<std::ptrdiff_t>(chosen - presets_.data()));
+    }
+
+    static void apply(host::PluginInstance &instance, const Preset &preset) {
+        for (std::size_t i = 0; i < kPresetKnobs.size(); ++i) instance.setParameter(kPresetKnobs[i], preset.knobs[i]);
+    }
+
+    void take(const std::vector<std::string> &keys) {
+        for (const std::string &key : keys) {
+            if (key == "Next" || key == "plus" || key == "KP_Add" || key == "equal") step(1);
+            if (key == "Prior" || key == "minus" || key == "KP_Subtract") step(-1);
+        }
+    }
+
+private:
+    // The first step from no preset goes to the first (or the last) of them.
+    void step(std::ptrdiff_t by) {
+        const auto count = static_cast<std::ptrdiff_t>(presets_.size());
+        const std::ptrdiff_t next = current_ < 0 ? (by > 0 ? 0 : count - 1) : ((current_ + by) % count + count) % count;
+        apply(instance_, presets_[static_cast<std::size_t>(next)]);
+        show(next);
+    }
+
+    void show(std::ptrdiff_t index) {
+        current_ = index;
+        window_.setTitle("Quorvane: " + std::string(presets_[static_cast<std::size_t>(index)].name));
+    }
+
+    host::PluginInstance &instance_;
+    host::EditorWindow &window_;
+    std::span<const Preset> presets_;
+    std::ptrdiff_t current_ = -1;
+};
+
 enum class Ending { Closed, Signal, StreamFailed };
 
-Ending runInterface(host::EditorWindow &window, const AudioOutput &output, int signals) {
+Ending runInterface(host::EditorWindow &window, PresetChooser &presets, const AudioOutput &output, int signals) {
     using Clock = std::chrono::steady_clock;
     auto nextIdle = Clock::now();
     while (true) {
@@ -147,6 +190,7 @@ Ending runInterface(host::EditorWindow &window, const AudioOutput &output, int s
         if (now >= nextIdle) {
             window.idle();
             if (window.closeRequested()) return Ending::Closed;
+            presets.take(window.takeKeys());
             // A loop that fell far behind (a suspended process) picks up the beat, not the backlog.
             nextIdle =
                 now - nextIdle > 4 * host::kIdleInterval ? now + host::kIdleInterval : nextIdle + host::kIdleInterval;
@@ -190,6 +234,9 @@ int run(const Options &options) {
     const std::string settings = settingsPath();
     if (settings.empty()) warn("no home folder: the settings will not be kept");
     const bool keep = options.reset || restoreSettings(*instance, settings);
+    // A preset asked for at the start goes over the saved knobs.
+    const Preset *preset = options.preset.empty() ? nullptr : findPreset(options.preset);
+    if (preset != nullptr) PresetChooser::apply(*instance, *preset);
 
     // The plug-in draws at 1x for every VST 2 host; this program asks for the desktop's scale with
     // a request of our own, before the editor's size is read.
@@ -198,12 +245,13 @@ int run(const Options &options) {
     host::Vst2Instrument hosted(*instance);
     auto window = host::EditorWindow::open(hosted, "Quorvane", error);
     if (window == nullptr) return fail(error);
+    PresetChooser presets(*instance, *window, preset);
 
     instance->resume();
     player.attach(instance->effect(), output->blockSize());
     if (!output->start(error)) return fail(error);
 
-    const Ending ending = runInterface(*window, *output, signals);
+    const Ending ending = runInterface(*window, presets, *output, signals);
 
     // The settings are kept first: stopping may wait on a server that does not answer (a frozen
     // JACK server holds its clients' deactivation until it runs again), and then it is given up.

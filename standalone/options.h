@@ -23,6 +23,8 @@ struct Options {
     bool reset = false;
     // The editor's scale, 1 or 2; 0: the desktop's (standalone/desktop_scale.h).
     int scale = 0;
+    // A factory preset to start from, by its name or id; empty for the saved knobs.
+    std::string preset;
 };
 
 inline constexpr int kLowestRate = 8000;

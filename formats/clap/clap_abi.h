@@ -489,6 +489,116 @@ struct HostLog {
     void(CLAP_CALL *log)(const Host *host, std::int32_t severity, const char *message);
 };
 
+// ---- Presets -----------------------------------------------------------------------------------
+// The preset-discovery factory, through which a host indexes the presets a module offers, and the
+// preset-load extension, through which it loads one into a plug-in.
+
+inline constexpr char kPresetDiscoveryFactoryId[] = "clap.preset-discovery-factory/2";
+inline constexpr char kPresetDiscoveryFactoryIdCompat[] = "clap.preset-discovery-factory/draft-2";
+inline constexpr char kExtPresetLoad[] = "clap.preset-load/2";
+inline constexpr char kExtPresetLoadCompat[] = "clap.preset-load.draft/2";
+
+// Where presets live: files, or inside the plug-in itself (then the location is null and a preset
+// is found by its load key).
+inline constexpr std::uint32_t kPresetLocationFile = 0;
+inline constexpr std::uint32_t kPresetLocationPlugin = 1;
+
+inline constexpr std::uint32_t kPresetIsFactoryContent = 1u << 0;
+inline constexpr std::uint32_t kPresetIsUserContent = 1u << 1;
+
+struct UniversalPluginId {
+    const char *abi;  // "clap" for a CLAP plug-in's id
+    const char *id;
+};
+
+struct PresetMetadataReceiver {
+    void *receiverData;
+    void(CLAP_CALL *onError)(const PresetMetadataReceiver *receiver, std::int32_t osError, const char *message);
+    bool(CLAP_CALL *beginPreset)(const PresetMetadataReceiver *receiver, const char *name, const char *loadKey);
+    void(CLAP_CALL *addPluginId)(const PresetMetadataReceiver *receiver, const UniversalPluginId *pluginId);
+    void(CLAP_CALL *setSoundpackId)(const PresetMetadataReceiver *receiver, const char *soundpackId);
+    void(CLAP_CALL *setFlags)(const PresetMetadataReceiver *receiver, std::uint32_t flags);
+    void(CLAP_CALL *addCreator)(const PresetMetadataReceiver *receiver, const char *creator);
+    void(CLAP_CALL *setDescription)(const PresetMetadataReceiver *receiver, const char *description);
+    void(CLAP_CALL *setTimestamps)(const PresetMetadataReceiver *receiver, std::uint64_t creationTime,
+                                   std::uint64_t modificationTime);
+    void(CLAP_CALL *addFeature)(const PresetMetadataReceiver *receiver, const char *feature);
+    void(CLAP_CALL *addExtraInfo)(const PresetMetadataReceiver *receiver, const char *key, const char *value);
+};
+
+struct PresetFiletype {
+    const char *name;
+    const char *description;
+    const char *fileExtension;
+};
+
+struct PresetLocation {
+    std::uint32_t flags;
+    const char *name;
+    std::uint32_t kind;
+    const char *location;
+};
+
+struct PresetSoundpack {
+    std::uint32_t flags;
+    const char *id;
+    const char *name;
+    const char *description;
+    const char *homepageUrl;
+    const char *vendor;
+    const char *imagePath;
+    std::uint64_t releaseTimestamp;
+};
+
+struct PresetProviderDescriptor {
+    Version clapVersion;
+    const char *id;
+    const char *name;
+    const char *vendor;
+};
+
+struct PresetProvider {
+    const PresetProviderDescriptor *descriptor;
+    void *providerData;
+    bool(CLAP_CALL *init)(const PresetProvider *provider);
+    void(CLAP_CALL *destroy)(const PresetProvider *provider);
+    bool(CLAP_CALL *getMetadata)(const PresetProvider *provider, std::uint32_t locationKind, const char *location,
+                                 const PresetMetadataReceiver *receiver);
+    const void *(CLAP_CALL *getExtension)(const PresetProvider *provider, const char *extensionId);
+};
+
+struct PresetIndexer {
+    Version clapVersion;
+    const char *name;
+    const char *vendor;
+    const char *url;
+    const char *version;
+    void *indexerData;
+    bool(CLAP_CALL *declareFiletype)(const PresetIndexer *indexer, const PresetFiletype *filetype);
+    bool(CLAP_CALL *declareLocation)(const PresetIndexer *indexer, const PresetLocation *location);
+    bool(CLAP_CALL *declareSoundpack)(const PresetIndexer *indexer, const PresetSoundpack *soundpack);
+    const void *(CLAP_CALL *getExtension)(const PresetIndexer *indexer, const char *extensionId);
+};
+
+struct PresetDiscoveryFactory {
+    std::uint32_t(CLAP_CALL *count)(const PresetDiscoveryFactory *factory);
+    const PresetProviderDescriptor *(CLAP_CALL *getDescriptor)(const PresetDiscoveryFactory *factory,
+                                                               std::uint32_t index);
+    const PresetProvider *(CLAP_CALL *create)(const PresetDiscoveryFactory *factory, const PresetIndexer *indexer,
+                                              const char *providerId);
+};
+
+struct PluginPresetLoad {
+    bool(CLAP_CALL *fromLocation)(const Plugin *plugin, std::uint32_t locationKind, const char *location,
+                                  const char *loadKey);
+};
+
+struct HostPresetLoad {
+    void(CLAP_CALL *onError)(const Host *host, std::uint32_t locationKind, const char *location, const char *loadKey,
+                             std::int32_t osError, const char *message);
+    void(CLAP_CALL *loaded)(const Host *host, std::uint32_t locationKind, const char *location, const char *loadKey);
+};
+
 // ---- Layouts -----------------------------------------------------------------------------------
 // What other hosts and plug-ins were compiled with, for the three targets we build: 64-bit
 // pointers on Linux x86_64 and 64-bit Windows, 32-bit pointers on 32-bit Windows (where 64-bit
@@ -564,6 +674,15 @@ static_assert(sizeof(HostThreadCheck) == 2 * sizeof(void *));
 static_assert(sizeof(PluginTimerSupport) == sizeof(void *) && sizeof(HostTimerSupport) == 2 * sizeof(void *));
 static_assert(sizeof(PluginPosixFdSupport) == sizeof(void *) && sizeof(HostPosixFdSupport) == 3 * sizeof(void *));
 static_assert(sizeof(HostLog) == sizeof(void *));
+static_assert(sizeof(UniversalPluginId) == 2 * sizeof(void *) && sizeof(PresetMetadataReceiver) == 11 * sizeof(void *));
+static_assert(sizeof(PresetLocation) == bySize(16, 32) && offsetof(PresetLocation, location) == bySize(12, 24));
+static_assert(sizeof(PresetProviderDescriptor) == bySize(24, 40) &&
+              offsetof(PresetProviderDescriptor, id) == bySize(12, 16));
+static_assert(sizeof(PresetProvider) == 6 * sizeof(void *) &&
+              offsetof(PresetProvider, getMetadata) == 4 * sizeof(void *));
+static_assert(sizeof(PresetIndexer) == bySize(48, 88) && offsetof(PresetIndexer, declareLocation) == bySize(36, 64));
+static_assert(sizeof(PresetDiscoveryFactory) == 3 * sizeof(void *) && sizeof(PluginPresetLoad) == sizeof(void *) &&
+              sizeof(HostPresetLoad) == 2 * sizeof(void *));
 
 }  // namespace clap
 

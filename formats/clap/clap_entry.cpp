@@ -1,10 +1,12 @@
-// The module's entry: the one exported record, `clap_entry`, and the factory with our one plug-in.
+// The module's entry: the one exported record, `clap_entry`, the factory with our one plug-in, and
+// the preset-discovery factory with its presets.
 #include <cstring>
 #include <string_view>
 
 #include "core/identity.h"
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_plugin.h"
+#include "formats/clap/clap_presets.h"
 
 using quorvane::clap_format::ClapPlugin;
 
@@ -35,7 +37,13 @@ bool CLAP_CALL entryInit(const char *) {
 void CLAP_CALL entryDeinit() {}
 
 const void *CLAP_CALL entryFactory(const char *id) {
-    return id != nullptr && std::strcmp(id, clap::kPluginFactoryId) == 0 ? &kFactory : nullptr;
+    if (id == nullptr) return nullptr;
+    if (std::strcmp(id, clap::kPluginFactoryId) == 0) return &kFactory;
+    // Hosts of the draft still ask by its old name; the interface is the same.
+    if (std::strcmp(id, clap::kPresetDiscoveryFactoryId) == 0 ||
+        std::strcmp(id, clap::kPresetDiscoveryFactoryIdCompat) == 0)
+        return &quorvane::clap_format::presetDiscoveryFactory();
+    return nullptr;
 }
 
 }  // namespace

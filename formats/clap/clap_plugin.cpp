@@ -10,8 +10,10 @@
 #include "core/identity.h"
 #include "core/instrument_state.h"
 #include "core/parameter_table.h"
-#include "core/parameter_text.h"
+#include "core/parameter_units.h"
+#include "core/presets.h"
 #include "formats/clap/clap_note_events.h"
+#include "formats/clap/clap_presets.h"
 
 namespace quorvane::clap_format {
 namespace {
@@ -102,9 +104,15 @@ void CLAP_CALL ClapPlugin::destroy(const clap::Plugin *plugin) {
 }
 
 // Main thread. Any rate and block size are taken: a rate the voice cannot play at leaves the last
-// usable one (44100 at first), and blocks of any length need no memory of their own.
+// usable one (44100 at first), and blocks of any length need no memory of their own. The value
+// texts follow the rate, since the springs act per sample: a new one asks the host for new texts.
 bool CLAP_CALL ClapPlugin::activate(const clap::Plugin *plugin, double sampleRate, std::uint32_t, std::uint32_t) {
-    self(plugin)->instrument_.setSampleRate(sampleRate);
+    ClapPlugin *self = ClapPlugin::self(plugin);
+    const float before = self->instrument_.sampleRate();
+    self->instrument_.setSampleRate(sampleRate);
+    if (self->instrument_.sampleRate() != before && self->hostParams_ != nullptr &&
+        self->hostParams_->rescan != nullptr)
+        self->hostParams_->rescan(self->host_, clap::kParamRescanText);
     return true;
 }
 
@@ -186,6 +194,7 @@ const void *CLAP_CALL ClapPlugin::getExtension(const clap::Plugin *, const char 
                                       &guiAdjustSize,     &guiSetSize,      &guiSetParent, &guiSetTransient,
                                       &guiSuggestTitle,   &guiShow,         &guiHide};
     static const clap::PluginTimerSupport kTimer{&onTimer};
+    static const clap::PluginPresetLoad kPresetLoad{&presetLoad};
     if (id == nullptr) return nullptr;
     const std::string_view name(id, strnlen(id, clap::kNameSize));
     if (name == clap::kExtAudioPorts) return &kAudioPorts;
@@ -196,6 +205,7 @@ const void *CLAP_CALL ClapPlugin::getExtension(const clap::Plugin *, const char 
     if (name == clap::kExtRender) return &kRender;
     if (name == clap::kExtGui) return &kGui;
     if (name == clap::kExtTimerSupport) return &kTimer;
+    if (name == clap::kExtPresetLoad || name == clap::kExtPresetLoadCompat) return &kPresetLoad;
     return nullptr;
 }
 
@@ -251,8 +261,8 @@ bool CLAP_CALL ClapPlugin::paramInfo(const clap::Plugin *, std::uint32_t index, 
     info->id = index;
     info->flags = isAutomatable(parameter) ? clap::kParamIsAutomatable : 0;
     info->cookie = nullptr;
-    copyField(info->name, parameter.name);
-    copyField(info->module, "");
+    copyField(info->name, parameter.fullName);
+    copyField(info->module, groupName(parameter.group));
     info->minValue = parameter.lowerLimit;
     info->maxValue = parameter.upperLimit;
     info->defaultValue = parameter.defaultValue;
@@ -265,19 +275,27 @@ bool CLAP_CALL ClapPlugin::paramValue(const clap::Plugin *plugin, clap::Id id, d
     return true;
 }
 
-// The text of the value as the instrument would hold it: the VST 2 display text.
-bool CLAP_CALL ClapPlugin::paramValueToText(const clap::Plugin *, clap::Id id, double value, char *buffer,
+// The value in the unit the sound has, at the instrument's present sample rate.
+bool CLAP_CALL ClapPlugin::paramValueToText(const clap::Plugin *plugin, clap::Id id, double value, char *buffer,
                                             std::uint32_t capacity) {
-    if (id >= static_cast<clap::Id>(kNumParameters) || buffer == nullptr || capacity <= kParameterTextLength)
+    if (id >= static_cast<clap::Id>(kNumParameters) || buffer == nullptr || capacity == 0) return false;
+    char text[kUnitTextCapacity];
+    const Instrument &instrument = self(plugin)->instrument_;
+    if (!formatParameterInUnits(static_cast<ParameterIndex>(id), static_cast<float>(value), instrument.sampleRate(),
+                                text, sizeof text))
         return false;
-    formatParameterValue(limitToRange(static_cast<ParameterIndex>(id), static_cast<float>(value)), buffer);
+    // A short buffer takes what fits, always terminated.
+    const std::size_t length = std::min<std::size_t>(std::strlen(text), capacity - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
     return true;
 }
 
-bool CLAP_CALL ClapPlugin::paramTextToValue(const clap::Plugin *, clap::Id id, const char *text, double *value) {
+bool CLAP_CALL ClapPlugin::paramTextToValue(const clap::Plugin *plugin, clap::Id id, const char *text, double *value) {
     if (id >= static_cast<clap::Id>(kNumParameters) || text == nullptr || value == nullptr) return false;
     float read = 0.0f;
-    if (!readParameterValue(static_cast<ParameterIndex>(id), std::string_view(text, strnlen(text, 256)), read))
+    if (!readParameterInUnits(static_cast<ParameterIndex>(id), std::string_view(text, strnlen(text, 256)),
+                              self(plugin)->instrument_.sampleRate(), read))
         return false;
     *value = read;
     return true;
@@ -388,6 +406,31 @@ bool CLAP_CALL ClapPlugin::stateLoad(const clap::Plugin *plugin, const clap::Inp
     if (!decodeState(bytes.data(), size, values)) return false;
     for (std::size_t i = 0; i < values.size(); ++i)
         self(plugin)->instrument_.setParameter(static_cast<std::int32_t>(i), values[i]);
+    return true;
+}
+
+// ---- Presets (main thread) ---------------------------------------------------------------------
+
+// A factory preset sets the five knobs; the targets stay where the player left them. The host
+// learns the new values by a rescan, as after a state load of its own.
+bool CLAP_CALL ClapPlugin::presetLoad(const clap::Plugin *plugin, std::uint32_t locationKind, const char *location,
+                                      const char *loadKey) {
+    ClapPlugin *self = ClapPlugin::self(plugin);
+    const Preset *preset = presetAt(locationKind, location, loadKey);
+    const auto *hostPresets = hostExtension<clap::HostPresetLoad>(self->host_, clap::kExtPresetLoad);
+    if (preset == nullptr) {
+        if (hostPresets != nullptr && hostPresets->onError != nullptr)
+            hostPresets->onError(self->host_, locationKind, location, loadKey, 0, "no such factory preset");
+        return false;
+    }
+    for (const ParameterInfo &parameter : kParameters) {
+        float value = 0.0f;
+        if (preset->value(parameter.index, value)) self->instrument_.setParameter(parameter.index, value);
+    }
+    if (self->hostParams_ != nullptr && self->hostParams_->rescan != nullptr)
+        self->hostParams_->rescan(self->host_, clap::kParamRescanValues);
+    if (hostPresets != nullptr && hostPresets->loaded != nullptr)
+        hostPresets->loaded(self->host_, locationKind, location, loadKey);
     return true;
 }
 

@@ -68,6 +68,8 @@ private:
                                      const clap::OutputEvents *out);
     static bool CLAP_CALL stateSave(const clap::Plugin *plugin, const clap::OutputStream *stream);
     static bool CLAP_CALL stateLoad(const clap::Plugin *plugin, const clap::InputStream *stream);
+    static bool CLAP_CALL presetLoad(const clap::Plugin *plugin, std::uint32_t locationKind, const char *location,
+                                     const char *loadKey);
     static std::uint32_t CLAP_CALL latency(const clap::Plugin *plugin);
     static bool CLAP_CALL hardRealtime(const clap::Plugin *plugin);
     static bool CLAP_CALL setRenderMode(const clap::Plugin *plugin, std::int32_t mode);

@@ -29,6 +29,11 @@ inline constexpr std::string_view kPluginBinary = "quorvane_dsp.so";
 inline constexpr std::string_view kEditorBinary = "quorvane_ui.so";
 inline constexpr std::string_view kPluginTurtle = "quorvane.ttl";
 inline constexpr std::string_view kEditorTurtle = "quorvane_ui.ttl";
+inline constexpr std::string_view kPresetTurtle = "presets.ttl";
+
+// A factory preset is this prefix and its id (core/presets.h); the parameter groups likewise.
+inline constexpr std::string_view kPresetUriPrefix = "urn:quorvane:lv2:preset:";
+inline constexpr std::string_view kGroupUriPrefix = "urn:quorvane:lv2:group:";
 
 // Port indices. The seven parameters come first, each at its parameter index, so a control
 // port's index is the parameter's everywhere.

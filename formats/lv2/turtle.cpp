@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/presets.h"
 #include "formats/lv2/lv2_ids.h"
 
 namespace quorvane::lv2 {
@@ -17,7 +18,9 @@ constexpr std::string_view kPrefixes =
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
+    "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -46,14 +49,23 @@ struct OutputControl {
     std::string_view symbol;
     std::string_view name;
     float maximum;
+    ParameterGroup group;
 };
 
 constexpr OutputControl kOutputControls[] = {
-    {kPitchPositionPort, "pitch_position", "Pitch position", kHighestPitchTarget},
-    {kLoudnessPositionPort, "loudness_position", "Loudness position", 1.0f},
-    {kPitchTargetPort, "pitch_target", "Pitch target", kHighestPitchTarget},
-    {kLoudnessTargetPort, "loudness_target", "Loudness target", 1.0f},
+    {kPitchPositionPort, "pitch_position", "Pitch position", kHighestPitchTarget, ParameterGroup::Pitch},
+    {kLoudnessPositionPort, "loudness_position", "Loudness position", 1.0f, ParameterGroup::Loudness},
+    {kPitchTargetPort, "pitch_target", "Pitch target", kHighestPitchTarget, ParameterGroup::Pitch},
+    {kLoudnessTargetPort, "loudness_target", "Loudness target", 1.0f, ParameterGroup::Loudness},
 };
+
+std::string groupUri(ParameterGroup group) {
+    return uri(std::string(kGroupUriPrefix) + (group == ParameterGroup::Pitch ? "pitch" : "loudness"));
+}
+
+std::string presetUri(const Preset &preset) {
+    return uri(std::string(kPresetUriPrefix) + std::string(preset.id));
+}
 
 constexpr std::string_view kPinSymbols[] = {"out_left", "out_right"};
 
@@ -66,6 +78,11 @@ std::string manifestTurtle() {
         << uri(kPluginTurtle) << " .\n\n";
     out << uri(kEditorUri) << "\n    a ui:X11UI ;\n    ui:binary " << uri(kEditorBinary) << " ;\n    rdfs:seeAlso "
         << uri(kEditorTurtle) << " .\n";
+    for (const Preset &preset : factoryPresets()) {
+        out << "\n"
+            << presetUri(preset) << "\n    a pset:Preset ;\n    lv2:appliesTo " << uri(kPluginUri)
+            << " ;\n    rdfs:label " << quoted(preset.name) << " ;\n    rdfs:seeAlso " << uri(kPresetTurtle) << " .\n";
+    }
     return out.str();
 }
 
@@ -73,6 +90,11 @@ std::string pluginTurtle() {
     std::ostringstream out;
     out << kPrefixes;
     out << uri(kPadMessageUri) << "\n    a rdfs:Class ;\n    rdfs:label \"Pad gesture\" .\n\n";
+    for (ParameterGroup group : {ParameterGroup::Pitch, ParameterGroup::Loudness}) {
+        out << groupUri(group) << "\n    a pg:Group ;\n    lv2:symbol "
+            << quoted(group == ParameterGroup::Pitch ? "pitch" : "loudness") << " ;\n    lv2:name "
+            << quoted(groupName(group)) << " .\n\n";
+    }
     out << uri(kPluginUri) << "\n    a lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n"
         << "    doap:name " << quoted(identity::kName) << " ;\n"
         << "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name " << quoted(identity::kVendor)
@@ -95,7 +117,8 @@ std::string pluginTurtle() {
     };
     for (const ParameterInfo &parameter : kParameters) {
         port("lv2:InputPort, lv2:ControlPort", kFirstParameterPort + static_cast<std::uint32_t>(parameter.index),
-             parameter.symbol, parameter.name);
+             parameter.symbol, parameter.fullName);
+        out << "        pg:group " << groupUri(parameter.group) << " ;\n";
         // The instrument moves the targets itself while it plays; an automation lane would fight
         // the player.
         if (!isAutomatable(parameter)) out << "        lv2:portProperty pprops:notAutomatic ;\n";
@@ -113,6 +136,8 @@ std::string pluginTurtle() {
         << " ;\n        lv2:designation lv2:control ;\n    ]";
     for (const OutputControl &control : kOutputControls) {
         port("lv2:OutputPort, lv2:ControlPort", control.index, control.symbol, control.name);
+        // What the editor draws from: nothing a generic interface should show as a control.
+        out << "        pg:group " << groupUri(control.group) << " ;\n        lv2:portProperty pprops:notOnGUI ;\n";
         out << "        lv2:minimum " << decimal(0.0f) << " ;\n        lv2:maximum " << decimal(control.maximum)
             << " ;\n    ]";
     }
@@ -133,6 +158,21 @@ std::string editorTurtle() {
             << quoted(control.symbol) << " ;\n        ui:protocol ui:floatProtocol ;\n    ]";
     }
     out << " .\n";
+    return out.str();
+}
+
+std::string presetTurtle() {
+    std::ostringstream out;
+    out << kPrefixes;
+    for (const Preset &preset : factoryPresets()) {
+        out << presetUri(preset) << "\n    a pset:Preset ;\n    lv2:appliesTo " << uri(kPluginUri)
+            << " ;\n    rdfs:label " << quoted(preset.name) << " ;\n    lv2:port ";
+        for (std::size_t i = 0; i < kPresetKnobs.size(); ++i) {
+            out << (i == 0 ? "[\n" : " , [\n") << "        lv2:symbol " << quoted(kParameters[kPresetKnobs[i]].symbol)
+                << " ;\n        pset:value " << decimal(preset.knobs[i]) << " ;\n    ]";
+        }
+        out << " .\n\n";
+    }
     return out.str();
 }
 

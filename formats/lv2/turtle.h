@@ -11,5 +11,7 @@ std::string manifestTurtle();
 // version would be a new URI).
 std::string pluginTurtle();
 std::string editorTurtle();
+// The factory presets (core/presets.h), each setting the five knobs' ports and nothing else.
+std::string presetTurtle();
 
 }  // namespace quorvane::lv2

@@ -26,8 +26,8 @@ int main(int argc, char **argv) {
     }
     using namespace quorvane::lv2;
     const std::string directory = argv[1];
-    const bool written = writeFile(directory, "manifest.ttl", manifestTurtle()) &&
-                         writeFile(directory, kPluginTurtle, pluginTurtle()) &&
-                         writeFile(directory, kEditorTurtle, editorTurtle());
+    const bool written =
+        writeFile(directory, "manifest.ttl", manifestTurtle()) && writeFile(directory, kPluginTurtle, pluginTurtle()) &&
+        writeFile(directory, kEditorTurtle, editorTurtle()) && writeFile(directory, kPresetTurtle, presetTurtle());
     return written ? 0 : 1;
 }

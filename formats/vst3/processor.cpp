@@ -14,6 +14,7 @@
 #include "formats/vst3/com_object.h"
 #include "formats/vst3/instrument_link.h"
 #include "formats/vst3/parameters.h"
+#include "formats/vst3/programs.h"
 #include "formats/vst3/state.h"
 
 namespace quorvane::vst3adapter {
@@ -52,18 +53,27 @@ struct Change {
 // a block may hold any number of them (VST 3 sets no limit) and nothing is gathered or sorted
 // first. Each queue holds its points in time order, as VST 3 asks; one out of order acts when its
 // queue reaches it, at the present frame. Points of one offset act in the host's order of queues.
+// A point of the program-change parameter is its preset's five knob values at its offset.
 // Audio thread. It has room for 64 queues, where a host gives one per parameter; any past those
 // are not read.
 class BlockChanges {
 public:
     void start(vst3::IParameterChanges *changes) {
         count_ = 0;
+        program_ = -1;
+        programOffset_ = 0;
         const vst3::int32 queues = changes != nullptr ? changes->getParameterCount() : 0;
         for (vst3::int32 q = 0; q < queues && count_ < cursors_.size(); ++q) {
             vst3::IParamValueQueue *queue = changes->getParameterData(q);
-            if (queue == nullptr || !isParameterId(queue->getParameterId())) continue;
+            if (queue == nullptr) continue;
+            const vst3::ParamID id = queue->getParameterId();
+            const bool program = id == kProgramChangeId;
+            if (!program && !isParameterId(id)) continue;
             Cursor &cursor = cursors_[count_];
-            cursor = {queue, static_cast<ParameterIndex>(queue->getParameterId()), queue->getPointCount(), 0, {}};
+            cursor = {queue,   program ? ParameterIndex{} : static_cast<ParameterIndex>(id),
+                      program, queue->getPointCount(),
+                      0,       kPresetKnobs.size(),
+                      0,       {}};
             if (advance(cursor)) ++count_;
         }
         findEarliest();
@@ -83,25 +93,55 @@ public:
         findEarliest();
     }
 
+    // The block's last program change, read as its points are taken: its program (-1 for none)
+    // and its offset.
+    vst3::int32 lastProgram() const { return program_; }
+    vst3::int32 lastProgramOffset() const { return programOffset_; }
+
 private:
     struct Cursor {
         vst3::IParamValueQueue *queue;
-        ParameterIndex index;
+        ParameterIndex index;  // a knob's queue: its parameter
+        bool program;          // the program-change queue: each point is its preset's five knobs
         vst3::int32 points;
-        vst3::int32 read;  // points read so far
-        Change point;      // the queue's next point
+        vst3::int32 read;    // points read so far
+        std::size_t knob;    // the program queue: the preset's next knob to hand over
+        vst3::int32 preset;  // the program queue: the preset of its latest point
+        Change point;        // the queue's next point
     };
 
-    // Reads the queue's next point that it hands over; false when it has none left.
-    static bool advance(Cursor &cursor) {
+    // Readies the queue's next point that it hands over; false when it has none left. A program
+    // change hands over its preset's five knobs one after another, all at its offset.
+    bool advance(Cursor &cursor) {
+        if (cursor.program && cursor.knob < kPresetKnobs.size()) {
+            handOverKnob(cursor, cursor.point.offset);
+            return true;
+        }
         while (cursor.read < cursor.points) {
             vst3::int32 offset = 0;
             vst3::ParamValue value = 0.0;
             if (cursor.queue->getPoint(cursor.read++, offset, value) != vst3::kResultOk) continue;
-            cursor.point = {std::max(offset, 0), cursor.index, toPlain(cursor.index, value)};
+            offset = std::max(offset, 0);
+            if (!cursor.program) {
+                cursor.point = {offset, cursor.index, toPlain(cursor.index, value)};
+                return true;
+            }
+            cursor.preset = programOfNormalized(value);
+            if (program_ < 0 || offset >= programOffset_) {
+                program_ = cursor.preset;
+                programOffset_ = offset;
+            }
+            cursor.knob = 0;
+            handOverKnob(cursor, offset);
             return true;
         }
         return false;
+    }
+
+    static void handOverKnob(Cursor &cursor, vst3::int32 offset) {
+        const Preset &preset = factoryPresets()[static_cast<std::size_t>(cursor.preset)];
+        cursor.point = {offset, kPresetKnobs[cursor.knob], preset.knobs[cursor.knob]};
+        ++cursor.knob;
     }
 
     void findEarliest() {
@@ -113,6 +153,8 @@ private:
     std::array<Cursor, 64> cursors_{};
     std::size_t count_ = 0;
     std::size_t earliest_ = 0;
+    vst3::int32 program_ = -1;
+    vst3::int32 programOffset_ = 0;
 };
 
 class Processor final : public ComObject<Processor, vst3::IComponent, vst3::IAudioProcessor, vst3::IConnectionPoint> {
@@ -239,10 +281,28 @@ private:
         link->release();
     }
 
+    // Tells the host the knobs' new values after a program change, as the processor's own changes
+    // travel.
+    void reportProgramChange(vst3::IParameterChanges *out);
+
     std::shared_ptr<Instrument> instrument_;
     vst3::IConnectionPoint *peer_ = nullptr;
     BlockChanges changes_;  // audio thread only
 };
+
+void Processor::reportProgramChange(vst3::IParameterChanges *out) {
+    const vst3::int32 program = changes_.lastProgram();
+    if (program < 0 || out == nullptr) return;
+    const Preset &preset = factoryPresets()[static_cast<std::size_t>(program)];
+    for (std::size_t knob = 0; knob < kPresetKnobs.size(); ++knob) {
+        const auto id = static_cast<vst3::ParamID>(kPresetKnobs[knob]);
+        vst3::int32 index = 0;
+        vst3::IParamValueQueue *queue = out->addParameterData(id, index);
+        if (queue == nullptr) continue;
+        vst3::int32 point = 0;
+        queue->addPoint(changes_.lastProgramOffset(), toNormalized(kPresetKnobs[knob], preset.knobs[knob]), point);
+    }
+}
 
 // The block in time order: before each parameter point or note event the instrument renders up
 // to its frame, then it acts there. A point and a note on one frame: the point first (a change at
@@ -293,6 +353,7 @@ vst3::tresult Processor::process(vst3::ProcessData &data) {
         instrument_->playMidi(bytes, sizeof bytes);
     }
     instrument_->endBlock();
+    reportProgramChange(data.outputParameterChanges);
     return vst3::kResultOk;
 }
 

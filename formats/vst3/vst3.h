@@ -247,6 +247,23 @@ struct ParameterInfo {
 };
 
 constexpr UnitID kRootUnitId = 0;
+constexpr UnitID kNoParentUnitId = -1;
+using ProgramListID = int32;
+constexpr ProgramListID kNoProgramListId = -1;
+
+// A group of parameters, and the program list it may carry.
+struct UnitInfo {
+    UnitID id;
+    UnitID parentUnitId;
+    String128 name;
+    ProgramListID programListId;
+};
+
+struct ProgramListInfo {
+    ProgramListID id;
+    String128 name;
+    int32 programCount;
+};
 
 // The event payloads. The note-expression payloads are packed to four bytes, which keeps the event union four-byte
 // aligned on 32-bit Windows (an Event is 40 bytes there, not the 48 that an eight-byte-aligned double would give).
@@ -601,6 +618,28 @@ public:
     virtual tresult VST3_METHOD unregisterTimer(ITimerHandler *handler) = 0;
 };
 
+// On the edit controller: its parameters' groups and its lists of programs (presets), which a host
+// shows and selects through the program-change parameter.
+class IUnitInfo : public FUnknown {
+public:
+    static constexpr Uid iid = Uid::fromNumbers(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+    virtual int32 VST3_METHOD getUnitCount() = 0;
+    virtual tresult VST3_METHOD getUnitInfo(int32 unitIndex, UnitInfo &info) = 0;
+    virtual int32 VST3_METHOD getProgramListCount() = 0;
+    virtual tresult VST3_METHOD getProgramListInfo(int32 listIndex, ProgramListInfo &info) = 0;
+    virtual tresult VST3_METHOD getProgramName(ProgramListID listId, int32 programIndex, String128 name) = 0;
+    virtual tresult VST3_METHOD getProgramInfo(ProgramListID listId, int32 programIndex, const char *attributeId,
+                                               String128 value) = 0;
+    virtual tresult VST3_METHOD hasProgramPitchNames(ProgramListID listId, int32 programIndex) = 0;
+    virtual tresult VST3_METHOD getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                                    String128 name) = 0;
+    virtual UnitID VST3_METHOD getSelectedUnit() = 0;
+    virtual tresult VST3_METHOD selectUnit(UnitID unitId) = 0;
+    virtual tresult VST3_METHOD getUnitByBus(MediaType type, BusDirection direction, int32 busIndex, int32 channel,
+                                             UnitID &unitId) = 0;
+    virtual tresult VST3_METHOD setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream *data) = 0;
+};
+
 // Module entry points, looked up by these plain names.
 using GetFactoryProc = IPluginFactory *(VST3_METHOD *)();
 using ModuleEntryProc = bool (*)(void *sharedLibraryHandle);
@@ -635,6 +674,7 @@ static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16);
 static_assert(offsetof(Event, ppqPosition) == 8 && offsetof(Event, type) == 18);
 static_assert(sizeof(Event) == (kPointers64 ? 48 : 40) && offsetof(Event, noteOn) == (kPointers64 ? 24 : 20));
 static_assert(sizeof(ViewRect) == 16);
+static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264);
 static_assert(sizeof(TBool) == 1 && sizeof(char16) == 2 && sizeof(String128) == 256);
 
 }  // namespace vst3

@@ -72,6 +72,24 @@ std::vector<IdentityRow> ClapInstrument::identityRows() {
     };
 }
 
+const std::vector<hosting::clap::ClapPreset> &ClapInstrument::presets() {
+    if (!presetsIndexed_) presets_ = hosting::clap::discoverPresets(*module_, instance_->description().id);
+    presetsIndexed_ = true;
+    return presets_;
+}
+
+std::vector<std::string> ClapInstrument::presetNames() {
+    std::vector<std::string> names;
+    for (const auto &preset : presets()) names.push_back(preset.name);
+    return names;
+}
+
+bool ClapInstrument::loadPreset(const std::string &name) {
+    for (const auto &preset : presets())
+        if (preset.name == name) return hosting::clap::loadPreset(*instance_, preset);
+    return false;
+}
+
 const hosting::clap::ClapParam *ClapInstrument::param(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= instance_->params().size()) return nullptr;
     return &instance_->params()[static_cast<std::size_t>(index)];

@@ -14,6 +14,7 @@
 
 #include "hosting/clap/clap_instance.h"
 #include "hosting/clap/clap_module.h"
+#include "hosting/clap/clap_presets.h"
 #include "hosting/hosted_instrument.h"
 
 namespace quorvane::host {
@@ -38,6 +39,10 @@ public:
     float parameter(std::int32_t index) override;
     void setParameter(std::int32_t index, float value) override;
 
+    // Through the module's preset-discovery factory and the plug-in's preset-load extension.
+    std::vector<std::string> presetNames() override;
+    bool loadPreset(const std::string &name) override;
+
     void start() override { instance_->startProcessing(); }
     void stop() override { instance_->stopProcessing(); }
     void process(std::span<const BlockEvent> events, std::int32_t frames) override;
@@ -52,6 +57,7 @@ public:
 
 private:
     const hosting::clap::ClapParam *param(std::int32_t index) const;
+    const std::vector<hosting::clap::ClapPreset> &presets();
 
     std::unique_ptr<hosting::clap::ClapModule> module_;
     std::unique_ptr<hosting::clap::ClapInstance> instance_;
@@ -59,6 +65,8 @@ private:
     bool clapNotes_ = false;
     std::uint32_t editorWidth_ = 0;
     std::uint32_t editorHeight_ = 0;
+    std::vector<hosting::clap::ClapPreset> presets_;
+    bool presetsIndexed_ = false;
 };
 
 // Whether `path` names a CLAP module (a file ending in .clap, in any letter case).

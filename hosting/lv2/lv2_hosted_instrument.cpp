@@ -155,6 +155,17 @@ public:
         if (valid(index)) instrument_->setControl(static_cast<std::size_t>(index), value);
     }
 
+    std::vector<std::string> presetNames() override {
+        std::vector<std::string> names;
+        for (const auto &preset : instrument_->presets()) names.push_back(preset.label);
+        return names;
+    }
+    bool loadPreset(const std::string &name) override {
+        for (const auto &preset : instrument_->presets())
+            if (preset.label == name) return instrument_->loadPreset(preset.uri);
+        return false;
+    }
+
     void start() override { instrument_->activate(); }
     void stop() override { instrument_->deactivate(); }
     void process(std::span<const BlockEvent> events, std::int32_t frames) override {

@@ -8,6 +8,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -601,6 +602,37 @@ std::string Lv2Instrument::saveState() {
 bool Lv2Instrument::restoreState(const std::string &saved) {
     Impl &self = *impl_;
     LilvState *state = lilv_state_new_from_string(self.world, &self.map, saved.c_str());
+    if (state == nullptr) return false;
+    lilv_state_restore(state, self.instance, setPortValue, &self, 0, self.features.data());
+    lilv_state_free(state);
+    return true;
+}
+
+std::vector<Lv2Instrument::Preset> Lv2Instrument::presets() {
+    Impl &self = *impl_;
+    const Node presetClass(lilv_new_uri(self.world, LV2_PRESETS__Preset));
+    const Node label(lilv_new_uri(self.world, "http://www.w3.org/2000/01/rdf-schema#label"));
+    std::vector<Preset> found;
+    LilvNodes *related = lilv_plugin_get_related(self.plugin, presetClass);
+    LILV_FOREACH(nodes, i, related) {
+        const LilvNode *preset = lilv_nodes_get(related, i);
+        if (!lilv_node_is_uri(preset)) continue;
+        // A preset's own file is read only when asked for, as hosts do.
+        lilv_world_load_resource(self.world, preset);
+        LilvNode *name = lilv_world_get(self.world, preset, label, nullptr);
+        const char *text = name != nullptr && lilv_node_is_string(name) ? lilv_node_as_string(name) : nullptr;
+        found.push_back({lilv_node_as_uri(preset), text != nullptr ? text : lilv_node_as_uri(preset)});
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(related);
+    std::sort(found.begin(), found.end(), [](const Preset &a, const Preset &b) { return a.label < b.label; });
+    return found;
+}
+
+bool Lv2Instrument::loadPreset(const std::string &uri) {
+    Impl &self = *impl_;
+    const Node preset(lilv_new_uri(self.world, uri.c_str()));
+    LilvState *state = lilv_state_new_from_world(self.world, &self.map, preset);
     if (state == nullptr) return false;
     lilv_state_restore(state, self.instance, setPortValue, &self, 0, self.features.data());
     lilv_state_free(state);

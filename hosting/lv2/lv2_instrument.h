@@ -100,6 +100,15 @@ public:
     std::string saveState();
     bool restoreState(const std::string &state);
 
+    // The presets (pset:Preset) that apply to the plug-in, by label, as hosts' preset menus list
+    // them; and one restored by its URI, its port values and state as a host applies them.
+    struct Preset {
+        std::string uri;
+        std::string label;
+    };
+    std::vector<Preset> presets();
+    bool loadPreset(const std::string &uri);
+
     struct Impl;
 
 private:

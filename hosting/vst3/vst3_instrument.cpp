@@ -65,6 +65,64 @@ void Vst3Instrument::setParameter(std::int32_t index, float value) {
     instance_->queueParameter(info.id, 0, value);
 }
 
+const Vst3Instrument::Programs &Vst3Instrument::programs() {
+    if (programsRead_) return programs_;
+    programsRead_ = true;
+    vst3::IEditController *controller = instance_->controller();
+    vst3::IUnitInfo *units = nullptr;
+    if (controller == nullptr ||
+        controller->queryInterface(vst3::IUnitInfo::iid.bytes, reinterpret_cast<void **>(&units)) != vst3::kResultOk ||
+        units == nullptr)
+        return programs_;
+    // The program-change parameter, and the program list its unit names.
+    vst3::UnitID unit = vst3::kRootUnitId;
+    for (std::int32_t index = 0; index < parameterCount_ && !programs_.found; ++index) {
+        vst3::ParameterInfo info{};
+        if (!instance_->parameterInfo(index, info) || (info.flags & vst3::ParameterInfo::kIsProgramChange) == 0)
+            continue;
+        programs_.found = true;
+        programs_.parameter = info.id;
+        unit = info.unitId;
+    }
+    vst3::ProgramListID list = vst3::kNoProgramListId;
+    const vst3::int32 unitCount = programs_.found ? units->getUnitCount() : 0;
+    for (vst3::int32 i = 0; i < unitCount && i < 4096; ++i) {
+        vst3::UnitInfo info{};
+        if (units->getUnitInfo(i, info) == vst3::kResultOk && info.id == unit) list = info.programListId;
+    }
+    const vst3::int32 listCount = list != vst3::kNoProgramListId ? units->getProgramListCount() : 0;
+    for (vst3::int32 i = 0; i < listCount && i < 4096; ++i) {
+        vst3::ProgramListInfo info{};
+        if (units->getProgramListInfo(i, info) != vst3::kResultOk || info.id != list) continue;
+        for (vst3::int32 program = 0; program < info.programCount && program < 100000; ++program) {
+            vst3::String128 name{};
+            if (units->getProgramName(list, program, name) != vst3::kResultOk) name[0] = 0;
+            programs_.names.push_back(hosting::vst3host::narrow(name, 128));
+        }
+        break;
+    }
+    if (programs_.names.empty()) programs_.found = false;
+    units->release();
+    return programs_;
+}
+
+std::vector<std::string> Vst3Instrument::presetNames() {
+    return programs().names;
+}
+
+bool Vst3Instrument::loadPreset(const std::string &name) {
+    const Programs &found = programs();
+    for (std::size_t program = 0; program < found.names.size(); ++program) {
+        if (found.names[program] != name) continue;
+        const double normalized =
+            found.names.size() > 1 ? static_cast<double>(program) / static_cast<double>(found.names.size() - 1) : 0.0;
+        instance_->controller()->setParamNormalized(found.parameter, normalized);
+        instance_->queueParameter(found.parameter, 0, normalized);
+        return true;
+    }
+    return false;
+}
+
 void Vst3Instrument::process(std::span<const BlockEvent> events, std::int32_t frames) {
     for (const BlockEvent &event : events) instance_->queueMidi(event.frame, event.bytes.data(), event.size);
     instance_->render(frames);

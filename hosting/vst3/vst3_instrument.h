@@ -33,6 +33,11 @@ public:
     // Sent to the processor with the next block, at its start, and mirrored in the controller.
     void setParameter(std::int32_t index, float value) override;
 
+    // The program list of the unit the program-change parameter belongs to, through IUnitInfo;
+    // a program is selected by setting that parameter, on the controller and the processor.
+    std::vector<std::string> presetNames() override;
+    bool loadPreset(const std::string &name) override;
+
     void start() override { instance_->setActive(true); }
     void stop() override { instance_->setActive(false); }
     void process(std::span<const BlockEvent> events, std::int32_t frames) override;
@@ -50,6 +55,15 @@ private:
     std::unique_ptr<hosting::vst3host::Vst3Instance> instance_;
     InstanceSettings settings_;
     std::int32_t parameterCount_ = 0;
+    // Found at the first question about presets.
+    struct Programs {
+        bool found = false;
+        vst3::ParamID parameter = 0;
+        std::vector<std::string> names;
+    };
+    const Programs &programs();
+    Programs programs_;
+    bool programsRead_ = false;
     std::string className_;
     hosting::vst3host::PlugFrame frame_;
     vst3::IPlugView *view_ = nullptr;

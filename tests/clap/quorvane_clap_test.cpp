@@ -10,6 +10,7 @@
 
 #include "core/identity.h"
 #include "core/parameter_table.h"
+#include "core/parameter_units.h"
 #include "hosting/clap/clap_instance.h"
 #include "hosting/clap/clap_module.h"
 #include "tests/clap/clap_test_paths.h"
@@ -110,7 +111,8 @@ TEST(QuorvaneClap, DescribesTheInstrumentItsPortsAndParameters) {
     for (const ParameterInfo &expected : kParameters) {
         const auto &param = quorvane->params()[expected.index];
         EXPECT_EQ(param.id, static_cast<::clap::Id>(expected.index));
-        EXPECT_EQ(param.name, expected.name);
+        EXPECT_EQ(param.name, expected.fullName);
+        EXPECT_EQ(param.module, groupName(expected.group));
         EXPECT_EQ(param.minValue, 0.0);
         EXPECT_EQ(param.maxValue, static_cast<double>(expected.upperLimit));
         EXPECT_EQ(param.defaultValue, 0.5);
@@ -307,17 +309,23 @@ TEST(QuorvaneClap, StateCarriesTheSevenValuesAndRefusesDamage) {
     }
 }
 
-TEST(QuorvaneClap, TextsAreTheVst2DisplayTextsAndReadBack) {
+TEST(QuorvaneClap, TextsAreInTheSoundsUnitsAndReadBack) {
     ClapQuorvane clap;
-    HostedEffect vst2;
-    for (float value : {0.0f, 0.05f, 0.7f, 0.95f, 1.0f, kHighestPitchTarget, 1e-7f}) {
-        vst2.setParameter(kFrqTarg, value);
-        const std::string text = clap->paramText(kFrqTarg, value);
-        EXPECT_EQ(text, vst2.text(vst2::effGetParamDisplay, kFrqTarg)) << value;
-        double back = -1.0;
-        ASSERT_TRUE(clap->paramFromText(kFrqTarg, text, back)) << text;
-        EXPECT_EQ(clap->paramText(kFrqTarg, back), text);
+    for (const ParameterInfo &parameter : kParameters) {
+        for (float value : {0.0f, 0.05f, 0.3f, 0.5f, 0.7f, 0.95f, 1.0f, parameter.upperLimit}) {
+            char expected[kUnitTextCapacity];
+            ASSERT_TRUE(formatParameterInUnits(parameter.index, value, 44100.0, expected, sizeof expected));
+            const std::string text = clap->paramText(parameter.index, value);
+            EXPECT_EQ(text, expected) << parameter.fullName << " " << value;
+            double back = -1.0;
+            ASSERT_TRUE(clap->paramFromText(parameter.index, text, back)) << text;
+            EXPECT_EQ(clap->paramText(parameter.index, back), text);
+        }
     }
+    EXPECT_EQ(clap->paramText(kFrqTarg, 0.5), "A4 440.0 Hz");
+    double read = 0.0;
+    ASSERT_TRUE(clap->paramFromText(kFrqTarg, "A5", read));
+    EXPECT_EQ(read, static_cast<double>(0.625f));
     double ignored = 0.0;
     EXPECT_FALSE(clap->paramFromText(kFrqTarg, "loud", ignored));
     EXPECT_FALSE(clap->paramFromText(99, "0.5", ignored));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/presets.h"
 #include "hosting/vst2/plugin_module.h"
 #include "tests/host/host_process.h"
 #include "tests/host/midi_fixture.h"
@@ -226,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "the plug-in and the MIDI file are the wrong way round: {good} is a MIDI file, so give it "
                     "second (quorvane-host PLUGIN MIDI OUT)\n"},
+        FailureCase{"PresetOfAVst2", goodWith({"--preset", "Chirp"}), 2,
+                    "the plug-in has no preset 'Chirp': it lists none\n"},
+        FailureCase{"PresetWithoutName", goodWith({"--preset="}), 2, "--preset needs a preset's name"},
         // Refused at once, before the MIDI file is even looked for.
         FailureCase{"FlacRateJustAboveSixteenBits",
                     {"{quorvane}", "{fixtures}/absent.mid", "{outdir}/out.flac", "--rate", "65537"},
@@ -499,6 +503,41 @@ TEST(Command, FindsParametersByIndexOrByNameInAnyCase) {
         ASSERT_TRUE(readOutput(out, wav));
         EXPECT_EQ(wav.samples[2].front(), 0.5f) << setting;
     }
+}
+
+// A preset by name in any case, through the CLAP module, renders what the VST 2 build renders
+// with the preset's knob values set one by one, and a --param after it overrides it; a name it does not list is refused
+// with the list.
+TEST(Command, LoadsAPresetByNameBeforeTheParametersAsTheKnobsWouldSoundSetByHand) {
+    TemporaryDirectory output;
+    const std::string clap =
+        (std::filesystem::path(Fixtures::get().path("quorvane")).parent_path() / "Quorvane.clap").string();
+    const CommandResult loaded = runHost({clap, Fixtures::get().path("good"), output.file("preset.wav"), "--preset",
+                                          "lazy PORTAMENTO", "--param", "6=0.9", "--quiet"});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.standardError;
+    std::vector<std::string> byHand{Fixtures::get().path("quorvane"), Fixtures::get().path("good"),
+                                    output.file("by-hand.wav"), "--quiet"};
+    const Preset &preset = *findPreset("lazy-portamento");
+    for (std::size_t i = 0; i < kPresetKnobs.size(); ++i) {
+        byHand.push_back("--param");
+        byHand.push_back(std::to_string(static_cast<int>(kPresetKnobs[i])) + "=" + std::to_string(preset.knobs[i]));
+    }
+    // The setting after the preset wins over it.
+    byHand.insert(byHand.end(), {"--param", "6=0.9"});
+    ASSERT_EQ(runHost(byHand).exitCode, 0);
+    WavContents fromPreset;
+    WavContents fromKnobs;
+    ASSERT_TRUE(readOutput(output.file("preset.wav"), fromPreset));
+    ASSERT_TRUE(readOutput(output.file("by-hand.wav"), fromKnobs));
+    EXPECT_EQ(fromPreset.samples, fromKnobs.samples);
+
+    const CommandResult refused =
+        runHost({clap, Fixtures::get().path("good"), output.file("refused.wav"), "--preset", "Loud"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(
+        refused.standardError.starts_with("quorvane-host: the plug-in has no preset 'Loud'; it has 'Initial', "
+                                          "'Slow swell', "))
+        << refused.standardError;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parameter_table.h"
 #include "engine/parameters.h"
 #include "formats/lv2/lv2_ids.h"
 #include "hosting/block_renderer.h"
@@ -75,12 +76,52 @@ TEST(Lv2Bundle, LilvReadsThePortsAsTheParameterTableSays) {
         const auto &control = controls[parameter.index];
         SCOPED_TRACE(parameter.name);
         EXPECT_EQ(control.port, static_cast<std::uint32_t>(parameter.index));
-        EXPECT_EQ(control.name, parameter.name);
+        EXPECT_EQ(control.name, parameter.fullName);
         EXPECT_EQ(control.symbol, parameter.symbol);
         EXPECT_EQ(control.defaultValue, parameter.defaultValue);
         EXPECT_EQ(control.minimum, parameter.lowerLimit);
         EXPECT_EQ(control.maximum, parameter.upperLimit);
     }
+}
+
+// Generic interfaces read the ports' groups and properties: every parameter in the group "Pitch"
+// or "Loudness", the four outputs the editor draws from hidden, the two targets not automated.
+TEST(Lv2Bundle, PortsAreGroupedAndTheEditorsOutputsHiddenFromGenericInterfaces) {
+    LilvWorld *world = lilv_world_new();
+    LilvNode *bundle = lilv_new_file_uri(world, nullptr, (bundleDirectory() + "/").c_str());
+    lilv_world_load_bundle(world, bundle);
+    LilvNode *uri = lilv_new_uri(world, std::string(lv2::kPluginUri).c_str());
+    const LilvPlugin *plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    ASSERT_NE(plugin, nullptr);
+    LilvNode *groupProperty = lilv_new_uri(world, "http://lv2plug.in/ns/ext/port-groups#group");
+    LilvNode *nameProperty = lilv_new_uri(world, LV2_CORE__name);
+    LilvNode *notOnGui = lilv_new_uri(world, "http://lv2plug.in/ns/ext/port-props#notOnGUI");
+    LilvNode *notAutomatic = lilv_new_uri(world, "http://lv2plug.in/ns/ext/port-props#notAutomatic");
+    auto groupOf = [&](std::uint32_t index) {
+        const LilvPort *port = lilv_plugin_get_port_by_index(plugin, index);
+        LilvNodes *groups = lilv_port_get_value(plugin, port, groupProperty);
+        std::string name;
+        if (groups != nullptr && lilv_nodes_size(groups) == 1) {
+            LilvNode *label = lilv_world_get(world, lilv_nodes_get_first(groups), nameProperty, nullptr);
+            if (label != nullptr) name = lilv_node_as_string(label);
+            lilv_node_free(label);
+        }
+        lilv_nodes_free(groups);
+        return name;
+    };
+    for (const ParameterInfo &parameter : kParameters) {
+        const auto index = static_cast<std::uint32_t>(parameter.index);
+        const LilvPort *port = lilv_plugin_get_port_by_index(plugin, index);
+        EXPECT_EQ(groupOf(index), groupName(parameter.group)) << parameter.fullName;
+        EXPECT_FALSE(lilv_port_has_property(plugin, port, notOnGui)) << parameter.fullName;
+        EXPECT_EQ(lilv_port_has_property(plugin, port, notAutomatic), !isAutomatable(parameter)) << parameter.fullName;
+    }
+    for (std::uint32_t index :
+         {lv2::kPitchPositionPort, lv2::kLoudnessPositionPort, lv2::kPitchTargetPort, lv2::kLoudnessTargetPort}) {
+        EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, index), notOnGui)) << index;
+    }
+    for (LilvNode *node : {notAutomatic, notOnGui, nameProperty, groupProperty, uri, bundle}) lilv_node_free(node);
+    lilv_world_free(world);
 }
 
 TEST(Lv2Bundle, IsAnInstrumentThatNeedsOnlyAUridMapAndHasAnX11Editor) {
@@ -451,7 +492,7 @@ TEST(Lv2Bundle, IsFoundByItsUriWhereHostsLook) {
     }
     std::filesystem::remove_all(folder);
     ASSERT_NE(instrument, nullptr) << error;
-    EXPECT_EQ(instrument->parameterName(kAmpDcy), "AmpDcy");
+    EXPECT_EQ(instrument->parameterName(kAmpDcy), "Loudness decay");
     auto missing = host::openInstrument("urn:quorvane:lv2:no-such-plug-in", {}, {44100.0, 512}, error);
     EXPECT_EQ(missing, nullptr);
     EXPECT_NE(error.find("no LV2 plug-in"), std::string::npos) << error;

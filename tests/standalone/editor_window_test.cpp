@@ -49,14 +49,15 @@ std::filesystem::path buildFolder() {
     return std::filesystem::path(host::moduleNextToExecutable("Quorvane")).parent_path();
 }
 
-// The scene's rate, block, tail and settings as the command's options.
+// The scene's rate, block, tail and settings as the command's options. Settings go by index, which
+// every format shares; the names differ (VST 2 "FrqRate", CLAP "Pitch rate").
 std::vector<std::string> sceneOptions() {
     std::vector<std::string> options{"--rate",  std::to_string(scene::kSampleRate),
                                      "--block", std::to_string(scene::kBlockSize),
                                      "--tail",  std::to_string(scene::kTailSeconds)};
     for (const scene::Setting &setting : scene::kSettings) {
         options.push_back("--param");
-        options.push_back(std::string(kParameters[setting.index].name) + "=" + std::to_string(setting.value));
+        options.push_back(std::to_string(static_cast<int>(setting.index)) + "=" + std::to_string(setting.value));
     }
     return options;
 }

@@ -415,6 +415,14 @@ void DisplayInput::release() {
     XFlush(x(display_));
 }
 
+void DisplayInput::key(unsigned long window, const std::string &name) {
+    move(window, 10, 10);
+    const KeyCode code = XKeysymToKeycode(x(display_), XStringToKeysym(name.c_str()));
+    XTestFakeKeyEvent(x(display_), code, True, CurrentTime);
+    XTestFakeKeyEvent(x(display_), code, False, CurrentTime);
+    XFlush(x(display_));
+}
+
 void DisplayInput::requestClose(unsigned long window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -144,6 +144,8 @@ public:
     void move(unsigned long window, int x, int y);
     void press(unsigned long window, int x, int y);
     void release();
+    // A key pressed and let go with the pointer over the window, by its X11 name ("Next").
+    void key(unsigned long window, const std::string &name);
     // Asks the window to close, as a window manager's close button does.
     void requestClose(unsigned long window);
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/parameter_table.h"
+#include "core/presets.h"
 #include "standalone/settings.h"
 #include "tests/standalone/live_rig.h"
 
@@ -84,10 +85,10 @@ protected:
 
     // Starts it as a user does, and waits until its window shows and its ports exist; then our
     // client listens to its outputs and plays into its input.
-    void start(std::vector<std::string> arguments = {}) {
+    void start(std::vector<std::string> arguments = {}, const std::string &title = "Quorvane") {
         arguments.insert(arguments.begin(), QUORVANE_STANDALONE);
         standalone_ = std::make_unique<ChildProcess>(arguments, environment(), (config_ / "output.txt").string());
-        window_ = input_->findWindow("Quorvane", 20s);
+        window_ = input_->findWindow(title, 20s);
         ASSERT_NE(window_, 0u) << standalone_->output();
         ASSERT_TRUE(probe_->waitForPort("Quorvane:out_left", 20s)) << standalone_->output();
         ASSERT_TRUE(probe_->connect("Quorvane:out_left", "in_left"));
@@ -254,6 +255,27 @@ TEST_F(Standalone, SettingsAreRestoredAndSigtermEndsItPromptlyKeepingThem) {
     EXPECT_EQ(standalone_->output(), "");
 }
 
+// A preset named at the start sets the knobs over the saved ones and names the window; Page Down
+// steps to the next preset, and the knobs last chosen are kept.
+TEST_F(Standalone, StartsFromAPresetStepsToTheNextByKeyAndKeepsItsKnobs) {
+    writeSettings({0.5f, 0.25f, 0.75f, 0.5f, 0.5f, 0.125f, 0.5f});
+    start({"--preset", "endless drone"}, "Quorvane: Endless drone");
+    // The drone's loudness target does not decay: a released note sounds on.
+    probe_->send({0x90, 69, 127});
+    listen(0.5, 0.1);
+    probe_->send({0x80, 69, 0});
+    EXPECT_GT(peak(listen(1.0, 0.3)), 0.34f);
+
+    input_->key(window_, "Next");
+    EXPECT_NE(input_->findWindow("Quorvane: Lazy portamento", 10s), 0u) << standalone_->output();
+    EXPECT_EQ(stop(), 0);
+    const SettingValues saved = savedSettings();
+    const Preset &lazy = *findPreset("lazy-portamento");
+    for (std::size_t i = 0; i < kPresetKnobs.size(); ++i)
+        EXPECT_EQ(saved[kPresetKnobs[i]], lazy.knobs[i]) << kParameters[kPresetKnobs[i]].name;
+    EXPECT_EQ(standalone_->output(), "");
+}
+
 TEST_F(Standalone, ResetStartsFromTheDefaults) {
     writeSettings({0.5f, 0.25f, 0.75f, 0.0f, 0.0f, 0.125f, 0.5f});
     start({"--reset"});
@@ -359,6 +381,7 @@ TEST_F(Standalone, FailuresAreOneLineAndAnErrorExit) {
         {{"--rate", "44100"}, {}, "quorvane: the JACK server runs at 48000 Hz"},
         {{"--audio-api", "oss"}, {}, "quorvane: --audio-api must be"},
         {{"--scale", "1.5"}, {}, "quorvane: --scale must be 1 or 2, not '1.5'"},
+        {{"--preset", "Loud"}, {}, "quorvane: --preset must be one of 'Initial', 'Slow swell', "},
     };
     for (const Case &test : cases) {
         std::vector<std::string> arguments = test.arguments;

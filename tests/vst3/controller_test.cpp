@@ -9,6 +9,7 @@
 
 #include "core/instrument_state.h"
 #include "core/parameter_table.h"
+#include "formats/vst3/programs.h"
 #include "hosting/vst3/host_objects.h"
 #include "tests/vst3/vst3_fixture.h"
 
@@ -39,7 +40,8 @@ TEST(Vst3Controller, AValueTheHostSetsShowsAtOnceAndStaysWithTheEngineStopped) {
             EXPECT_EQ(controller.getParamNormalized(parameter.index),
                       asKept(controller, parameter.index, set[parameter.index]))
                 << parameter.name << ", read " << read;
-    EXPECT_EQ(controller.setParamNormalized(kNumParameters, 0.5), vst3::kInvalidArgument);
+    // Past the seven and the program change there is no parameter.
+    EXPECT_EQ(controller.setParamNormalized(vst3adapter::kProgramChangeId + 1, 0.5), vst3::kInvalidArgument);
 }
 
 TEST(Vst3Controller, AStateHandedToTheControllerAloneShowsAtOnce) {

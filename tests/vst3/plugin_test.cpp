@@ -1,5 +1,5 @@
 // Quorvane.vst3 as a host's scanner and a host see it: the factory and its classes, the buses,
-// the seven parameters and their texts, the saved state, odd calls a host may make, and many
+// the seven parameters, their texts and the program change, the saved state, odd calls a host may make, and many
 // instances made and let go.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "core/identity.h"
 #include "core/parameter_table.h"
+#include "core/presets.h"
 #include "hosting/vst3/host_objects.h"
 #include "tests/support/heap_growth.h"
 #include "tests/vst3/vst3_fixture.h"
@@ -155,27 +156,32 @@ TEST(Vst3View, TakesTheNearerOfItsTwoScales) {
     view->release();
 }
 
-TEST(Vst3Parameters, SevenWithTheTablesTitlesDefaultsAndFlags) {
+TEST(Vst3Parameters, SevenWithTheTablesTitlesUnitsDefaultsAndFlagsThenTheProgramChange) {
     auto instance = makeVst3Instance();
-    ASSERT_EQ(instance->parameterCount(), kNumParameters);
+    ASSERT_EQ(instance->parameterCount(), kNumParameters + 1);
     for (const ParameterInfo &row : kParameters) {
         vst3::ParameterInfo info{};
         ASSERT_TRUE(instance->parameterInfo(row.index, info));
         EXPECT_EQ(info.id, static_cast<vst3::ParamID>(row.index));
-        EXPECT_EQ(narrow(info.title, 128), row.name);
-        EXPECT_EQ(narrow(info.units, 128), "Units");
+        EXPECT_EQ(narrow(info.title, 128), row.fullName);
+        EXPECT_EQ(narrow(info.shortTitle, 128), row.name);
+        EXPECT_EQ(info.unitId, row.group == ParameterGroup::Pitch ? 1 : 2) << row.name;
         EXPECT_EQ(info.stepCount, 0);
         EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, (0.5 - row.lowerLimit) / (row.upperLimit - row.lowerLimit));
         EXPECT_EQ((info.flags & vst3::ParameterInfo::kCanAutomate) != 0, row.writer == ParameterWriter::Knob)
             << row.name;
-        EXPECT_EQ(instance->parameterDisplay(row.index), "0.500000") << row.name;
     }
+    vst3::ParameterInfo program{};
+    ASSERT_TRUE(instance->parameterInfo(kNumParameters, program));
+    EXPECT_EQ(program.flags & vst3::ParameterInfo::kIsProgramChange, vst3::ParameterInfo::kIsProgramChange);
+    EXPECT_EQ(program.flags & vst3::ParameterInfo::kCanAutomate, 0);
+    EXPECT_EQ(program.stepCount, static_cast<vst3::int32>(factoryPresets().size()) - 1);
     vst3::ParameterInfo info{};
-    EXPECT_FALSE(instance->parameterInfo(kNumParameters, info));
+    EXPECT_FALSE(instance->parameterInfo(kNumParameters + 1, info));
     EXPECT_FALSE(instance->parameterInfo(-1, info));
 }
 
-TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
+TEST(Vst3Parameters, TextsAreInTheSoundsUnitsAndReadBack) {
     auto instance = makeVst3Instance();
     vst3::IEditController *controller = instance->controller();
     struct Case {
@@ -184,12 +190,11 @@ TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
         const char *text;
     };
     const Case cases[] = {
-        {kFrqOSht, 0.7f, "0.699999"},
-        {kAmpDcy, 0.95f, "0.949999"},
-        {kAmpRate, 1.0f, "1.000000"},
-        {kFrqRate, 0.0f, "0.000000"},
-        {kFrqTarg, kHighestPitchTarget, "1.104166"},
-        {kAmpTarg, 0.05f, "0.050000"},
+        {kFrqTarg, 0.5f, "A4 440.0 Hz"}, {kFrqTarg, kHighestPitchTarget, "G9 12544 Hz"},
+        {kFrqOSht, 0.0f, "9.05 ms"},     {kFrqOSht, 1.0f, "endless"},
+        {kFrqRate, 0.5f, "10.6 Hz"},     {kAmpDcy, 0.5f, "92.9 ms"},
+        {kAmpDcy, 0.1f, "none"},         {kAmpTarg, 0.5f, "-15.1 dB"},
+        {kAmpTarg, 0.0f, "-inf dB"},     {kAmpRate, 1.0f, "29.9 Hz"},
     };
     for (const Case &c : cases) {
         const auto id = static_cast<vst3::ParamID>(c.index);
@@ -199,7 +204,7 @@ TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
         EXPECT_EQ(narrow(text, 128), c.text);
         // Read back, the text shows itself again.
         double back = -1.0;
-        ASSERT_EQ(controller->getParamValueByString(id, text, back), vst3::kResultOk);
+        ASSERT_EQ(controller->getParamValueByString(id, text, back), vst3::kResultOk) << c.text;
         vst3::String128 again{};
         ASSERT_EQ(controller->getParamStringByValue(id, back, again), vst3::kResultOk);
         EXPECT_EQ(narrow(again, 128), c.text);
@@ -209,7 +214,67 @@ TEST(Vst3Parameters, TextsAreTheVst2DisplayAndReadBack) {
     double untouched = 0.25;
     EXPECT_EQ(controller->getParamValueByString(kAmpDcy, words, untouched), vst3::kResultFalse);
     EXPECT_EQ(untouched, 0.25);
-    EXPECT_EQ(controller->getParamStringByValue(kNumParameters, 0.5, words), vst3::kInvalidArgument);
+    EXPECT_EQ(controller->getParamStringByValue(kNumParameters + 1, 0.5, words), vst3::kInvalidArgument);
+}
+
+TEST(Vst3Units, TheTwoGroupsUnderTheRootWhoseProgramListIsTheFactoryPresets) {
+    auto instance = makeVst3Instance();
+    vst3::IUnitInfo *units = nullptr;
+    ASSERT_EQ(instance->controller()->queryInterface(vst3::IUnitInfo::iid.bytes, reinterpret_cast<void **>(&units)),
+              vst3::kResultOk);
+    ASSERT_EQ(units->getUnitCount(), 3);
+    const char *names[] = {"Root", "Pitch", "Loudness"};
+    for (vst3::int32 i = 0; i < 3; ++i) {
+        vst3::UnitInfo unit{};
+        ASSERT_EQ(units->getUnitInfo(i, unit), vst3::kResultOk);
+        EXPECT_EQ(unit.id, i);
+        EXPECT_EQ(unit.parentUnitId, i == 0 ? vst3::kNoParentUnitId : vst3::kRootUnitId);
+        EXPECT_EQ(narrow(unit.name, 128), names[i]);
+        EXPECT_EQ(unit.programListId, i == 0 ? 1 : vst3::kNoProgramListId);
+    }
+    vst3::UnitInfo none{};
+    EXPECT_EQ(units->getUnitInfo(3, none), vst3::kInvalidArgument);
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    vst3::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), vst3::kResultOk);
+    EXPECT_EQ(narrow(list.name, 128), "Factory presets");
+    ASSERT_EQ(list.programCount, static_cast<vst3::int32>(factoryPresets().size()));
+    vst3::String128 name{};
+    for (vst3::int32 program = 0; program < list.programCount; ++program) {
+        ASSERT_EQ(units->getProgramName(list.id, program, name), vst3::kResultOk);
+        EXPECT_EQ(narrow(name, 128), factoryPresets()[static_cast<std::size_t>(program)].name);
+    }
+    EXPECT_EQ(units->getProgramName(list.id, list.programCount, name), vst3::kInvalidArgument);
+    EXPECT_EQ(units->getProgramName(7, 0, name), vst3::kInvalidArgument);
+    // The program-change parameter's texts are the programs' names, both ways.
+    vst3::IEditController *controller = instance->controller();
+    const double last = 1.0;
+    ASSERT_EQ(controller->getParamStringByValue(kNumParameters, last, name), vst3::kResultOk);
+    EXPECT_EQ(narrow(name, 128), factoryPresets().back().name);
+    double normalized = -1.0;
+    hosting::vst3host::widen("slow swell", name, 128);
+    ASSERT_EQ(controller->getParamValueByString(kNumParameters, name, normalized), vst3::kResultOk);
+    EXPECT_DOUBLE_EQ(normalized, 1.0 / static_cast<double>(list.programCount - 1));
+    units->release();
+}
+
+// A host that sends the program change to the processor alone (automation, a host's preset menu)
+// gets the preset's knobs from the point's offset on, the targets left alone.
+TEST(Vst3Units, AProgramChangeAtTheProcessorSetsThePresetsKnobs) {
+    auto instance = makeVst3Instance();
+    const auto programs = static_cast<double>(factoryPresets().size() - 1);
+    const Preset &chirp = *findPreset("chirp");
+    const auto program = static_cast<double>(&chirp - factoryPresets().data());
+    instance->queueParameter(kNumParameters, 32, program / programs);
+    instance->render(64);
+    for (std::size_t i = 0; i < kPresetKnobs.size(); ++i) {
+        const auto id = static_cast<vst3::ParamID>(kPresetKnobs[i]);
+        EXPECT_EQ(instance->controller()->normalizedParamToPlain(id, instance->parameterNormalized(kPresetKnobs[i])),
+                  static_cast<double>(chirp.knobs[i]))
+            << kParameters[kPresetKnobs[i]].name;
+    }
+    EXPECT_DOUBLE_EQ(instance->controller()->normalizedParamToPlain(kFrqTarg, instance->parameterNormalized(kFrqTarg)),
+                     0.5);
 }
 
 // Sets every parameter through the processor, as host automation does, at the block's start.

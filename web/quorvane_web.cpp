@@ -12,13 +12,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "core/instrument.h"
 #include "core/instrument_state.h"
 #include "core/parameter_table.h"
+#include "core/parameter_units.h"
+#include "core/presets.h"
 #include "editor/synth_editor.h"
 
 #define QV_EXPORT extern "C" __attribute__((used, visibility("default")))
@@ -324,4 +328,66 @@ QV_EXPORT std::int32_t qv_editor_width(EditorInstance *instance) {
 }
 QV_EXPORT std::int32_t qv_editor_height(EditorInstance *instance) {
     return instance ? instance->editor.scaledHeight() : 0;
+}
+
+// ---- Names, texts and presets, for the page -----------------------------------------------------
+
+namespace {
+char textBuffer[256];
+
+const char *copyOut(std::string_view text) {
+    const std::size_t length = text.size() < sizeof textBuffer - 1 ? text.size() : sizeof textBuffer - 1;
+    std::memcpy(textBuffer, text.data(), length);
+    textBuffer[length] = '\0';
+    return textBuffer;
+}
+}  // namespace
+
+// Each answer is a zero-terminated text that the next call overwrites; an empty one for an index
+// outside the table.
+QV_EXPORT const char *qv_parameter_full_name(std::int32_t index) {
+    return copyOut(isParameterIndex(index) ? kParameters[static_cast<std::size_t>(index)].fullName : "");
+}
+
+QV_EXPORT const char *qv_parameter_symbol(std::int32_t index) {
+    return copyOut(isParameterIndex(index) ? kParameters[static_cast<std::size_t>(index)].symbol : "");
+}
+
+// The range and default; 0 for an index outside the table.
+QV_EXPORT float qv_parameter_lower(std::int32_t index) {
+    return isParameterIndex(index) ? kParameters[static_cast<std::size_t>(index)].lowerLimit : 0.0f;
+}
+QV_EXPORT float qv_parameter_upper(std::int32_t index) {
+    return isParameterIndex(index) ? kParameters[static_cast<std::size_t>(index)].upperLimit : 0.0f;
+}
+QV_EXPORT float qv_parameter_default(std::int32_t index) {
+    return isParameterIndex(index) ? kParameters[static_cast<std::size_t>(index)].defaultValue : 0.0f;
+}
+
+// The value in the units the sound has at `sampleRate`, as CLAP and VST 3 hosts show it.
+QV_EXPORT const char *qv_parameter_text(std::int32_t index, float value, double sampleRate) {
+    char text[kUnitTextCapacity];
+    if (!isParameterIndex(index) ||
+        !formatParameterInUnits(static_cast<ParameterIndex>(index), value, sampleRate, text, sizeof text))
+        return copyOut("");
+    return copyOut(text);
+}
+
+QV_EXPORT std::int32_t qv_preset_count() {
+    return static_cast<std::int32_t>(factoryPresets().size());
+}
+
+QV_EXPORT const char *qv_preset_name(std::int32_t preset) {
+    const auto presets = factoryPresets();
+    return copyOut(preset >= 0 && std::size_t(preset) < presets.size() ? presets[std::size_t(preset)].name : "");
+}
+
+// The value preset `preset` gives parameter `index`, or not-a-number for the two targets (a
+// preset leaves them to the player) and for indices outside the tables.
+QV_EXPORT float qv_preset_value(std::int32_t preset, std::int32_t index) {
+    const auto presets = factoryPresets();
+    float value = std::numeric_limits<float>::quiet_NaN();
+    if (preset >= 0 && std::size_t(preset) < presets.size() && isParameterIndex(index))
+        presets[std::size_t(preset)].value(static_cast<ParameterIndex>(index), value);
+    return value;
 }

@@ -3,7 +3,9 @@
 //   render-44100.f32,
 //   render-48000.f32       the plug-in's render of it at each rate, one channel, little-endian;
 //   editor.rgba            the editor's first frame, 297 x 394 RGBA bytes, top row first;
-//   drag.json              a knob drag and the value the plug-in's editor leaves.
+//   drag.json              a knob drag and the value the plug-in's editor leaves;
+//   presets.json           the factory presets' names and the values each gives the seven
+//                          parameters (null: the preset leaves it alone).
 // A browser's context keeps one rate for a whole render, so the performance's change of rate
 // part way is left out, and each rate is rendered from the start.
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/presets.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/support/crossbuild_performance.h"
 
@@ -66,6 +69,26 @@ std::string performanceJson() {
     return json.str();
 }
 
+std::string presetsJson() {
+    std::ostringstream json;
+    json << "[";
+    bool first = true;
+    for (const Preset &preset : factoryPresets()) {
+        json << (first ? "" : ",") << "{\"name\":\"" << preset.name << "\",\"values\":[";
+        for (int i = 0; i < kNumParameters; ++i) {
+            float value = 0.0f;
+            char text[32] = "null";
+            if (preset.value(static_cast<ParameterIndex>(i), value))
+                std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+            json << (i ? "," : "") << text;
+        }
+        json << "]}";
+        first = false;
+    }
+    json << "]\n";
+    return json.str();
+}
+
 std::vector<unsigned char> rgba(const Frame &frame) {
     std::vector<unsigned char> bytes;
     bytes.reserve(frame.pixels.size() * 4);
@@ -94,6 +117,8 @@ int main(int argc, char **argv) {
     }
     const std::string performance = performanceJson();
     written &= writeBytes(folder + "/performance.json", performance.data(), performance.size());
+    const std::string presets = presetsJson();
+    written &= writeBytes(folder + "/presets.json", presets.data(), presets.size());
 
     EditorHarness editor;
     editor.open();

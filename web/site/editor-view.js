@@ -88,6 +88,13 @@ export class EditorView {
     this.draw();
   }
 
+  // A value set here rather than by the pointer (a preset), shown as set until the audio side
+  // has it.
+  set(index, value) {
+    this.changedAt[index] = performance.now();
+    this.x.qv_editor_show_value(this.handle, index, value);
+  }
+
   value(index) {
     return this.x.qv_editor_value(this.handle, index);
   }

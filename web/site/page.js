@@ -2,9 +2,8 @@
 // Web MIDI, and the instrument in an audio worklet, started on the first gesture as browsers
 // require.
 import { EditorView } from './editor-view.js';
-import { kParameterCount, instantiate, packMidi } from './quorvane-wasm.js';
+import { kParameterCount, instantiate, packMidi, textAt } from './quorvane-wasm.js';
 import { EventRing, StatusBlock, kEventMidi, kEventPadHeld, kEventParameter } from './shared-channel.js';
-import { kParameterNames, displayText } from './parameters.js';
 
 const message = document.getElementById('message');
 const statusLine = document.getElementById('status');
@@ -87,15 +86,41 @@ async function startAudio() {
   return state.starting;
 }
 
-function buildValues() {
+function buildValues(exports) {
   const table = document.getElementById('values');
   const cells = [];
   for (let i = 0; i < kParameterCount; ++i) {
     const row = table.insertRow();
-    row.insertCell().textContent = kParameterNames[i];
+    row.insertCell().textContent = textAt(exports, exports.qv_parameter_full_name(i));
     cells.push(row.insertCell());
   }
   return cells;
+}
+
+// The factory presets: each sets the five knobs, on the editor and in the instrument, and leaves
+// the two targets to the player.
+function buildPresets(exports) {
+  const count = exports.qv_preset_count();
+  if (count <= 0) return;
+  const label = document.createElement('label');
+  label.textContent = 'Preset ';
+  const select = document.createElement('select');
+  select.id = 'preset';
+  select.append(new Option('(choose one)', ''));
+  for (let p = 0; p < count; ++p) select.append(new Option(textAt(exports, exports.qv_preset_name(p)), String(p)));
+  select.addEventListener('change', () => {
+    if (select.value === '') return;
+    startAudio();
+    const preset = Number(select.value);
+    for (let i = 0; i < kParameterCount; ++i) {
+      const value = exports.qv_preset_value(preset, i);
+      if (Number.isNaN(value)) continue;
+      state.view.set(i, value);
+      sendEvent(kEventParameter, i, value);
+    }
+  });
+  label.append(select);
+  document.getElementById('presets').append(label);
 }
 
 function buildKeys() {
@@ -190,7 +215,8 @@ async function main() {
     onPadHeld: (held) => sendEvent(kEventPadHeld, held ? 1 : 0, 0),
     onGesture: () => startAudio(),
   });
-  const cells = buildValues();
+  const cells = buildValues(exports);
+  buildPresets(exports);
   buildKeys();
   document.getElementById('midi').addEventListener('click', connectMidi);
   window.addEventListener('keydown', () => startAudio(), { once: true });
@@ -204,8 +230,9 @@ async function main() {
       for (let i = 0; i < kParameterCount; ++i) shown[i] = state.view.value(i);
     }
     state.view.draw();
+    const rate = state.context?.sampleRate ?? 44100;
     for (let i = 0; i < kParameterCount; ++i) {
-      const text = displayText(i, shown[i]);
+      const text = textAt(exports, exports.qv_parameter_text(i, shown[i], rate));
       if (cells[i].textContent !== text) cells[i].textContent = text;
     }
     requestAnimationFrame(frame);

@@ -35,6 +35,14 @@ export async function instantiate(module) {
 }
 
 export const kParameterCount = 7;
+
+// A zero-terminated text the module answers with (ASCII, as all of its texts are).
+export function textAt(exports, pointer) {
+  const bytes = new Uint8Array(exports.memory.buffer, pointer);
+  let text = '';
+  for (let i = 0; bytes[i] !== 0 && i < 256; ++i) text += String.fromCharCode(bytes[i]);
+  return text;
+}
 export const kQuantum = 128;
 
 // Packs up to three MIDI bytes, first byte lowest, as qv_audio_midi takes them. Anything but

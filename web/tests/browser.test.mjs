@@ -149,6 +149,30 @@ describe('the try page', () => {
     await page.close();
   });
 
+  test("lists the factory presets, and one chosen sets the knobs on both sides and leaves the targets", async () => {
+    const { page, errors } = await openTryPage();
+    const presets = JSON.parse(readFileSync(join(reference, 'presets.json'), 'utf8'));
+    const names = await page.$$eval('#preset option', (options) => options.slice(1).map((option) => option.textContent));
+    assert.deepEqual(names, presets.map((preset) => preset.name));
+    const chosen = presets.length - 1;
+    await page.select('#preset', String(chosen));
+    await page.waitForSelector('html[data-audio="running"]', { timeout: 15000 });
+    const expected = presets[chosen].values.map((value) => (value === null ? null : Math.fround(value)));
+    await page.waitForFunction((expected) => {
+      const values = globalThis.quorvane.state.status?.values;
+      return values && expected.every((value, i) => value === null || values[i] === value);
+    }, { timeout: 5000 }, expected);
+    const shown = await page.evaluate(() => [0, 1, 2, 3, 4, 5, 6].map((i) => globalThis.quorvane.state.view.value(i)));
+    expected.forEach((value, i) => {
+      if (value !== null) assert.equal(shown[i], value);
+    });
+    // The targets are the player's: the pitch target stays where it was.
+    assert.equal(expected[0], null);
+    assert.equal(shown[0], 0.5);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('draws the 2x artwork on a screen of two device pixels a CSS pixel, at the same size', async () => {
     const { page, errors } = await openTryPage(2);
     const result = await page.evaluate(() => {
@@ -269,7 +293,9 @@ describe('the Web Audio Module', () => {
     assert.equal(result.descriptor.name, 'Quorvane');
     assert.match(result.descriptor.version, /^\d+\.\d+\.\d+$/);
     assert.equal(result.descriptor.isInstrument, true);
-    assert.deepEqual(result.info.map((p) => p.label), ['FrqTarg', 'FrqOSht', 'FrqRate', 'AmpDcy', 'AmpTarg', 'AmpOSht', 'AmpRate']);
+    assert.deepEqual(result.info.map((p) => p.id), ['frq_targ', 'frq_osht', 'frq_rate', 'amp_dcy', 'amp_targ', 'amp_osht', 'amp_rate']);
+    assert.deepEqual(result.info.map((p) => p.label), ['Pitch target', 'Pitch overshoot', 'Pitch rate', 'Loudness decay',
+      'Loudness target', 'Loudness overshoot', 'Loudness rate']);
     for (const parameter of result.info) {
       assert.equal(parameter.type, 'float');
       assert.equal(parameter.defaultValue, 0.5);

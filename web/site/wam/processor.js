@@ -1,7 +1,6 @@
 // The Web Audio Module's processor: the SDK's WamProcessor around one instrument. The SDK slices
 // each quantum at its events' frames; every slice is rendered as one block of the instrument.
-import { AudioSide, instantiateNow, kParameterCount } from '../quorvane-wasm.js';
-import { kParameterNames, kParameterSymbols, kUpperLimits } from '../parameters.js';
+import { AudioSide, instantiateNow, kParameterCount, textAt } from '../quorvane-wasm.js';
 
 // descriptor.json's identifier, under which the SDK keeps this module's scope in the worklet.
 const kModuleId = 'org.quorvane.instrument';
@@ -51,28 +50,32 @@ class QuorvaneWamProcessor extends WamProcessor {
   constructor(options) {
     super(options);
     this.audio = new AudioSide(instantiateNow(options.processorOptions.module), sampleRate);
+    const x = this.audio.x;
+    // The ids: the symbols every format identifies the parameters by, in the table's order.
+    this.ids = Array.from({ length: kParameterCount }, (_, i) => textAt(x, x.qv_parameter_symbol(i)));
     this.quanta = 0;
     this.report = new Float32Array(kParameterCount + 2);
   }
 
   _generateWamParameterInfo() {
+    const x = this.audio.x;
     const info = {};
-    for (let i = 0; i < kParameterCount; ++i) {
-      info[kParameterSymbols[i]] = new WamParameterInfo(kParameterSymbols[i], {
+    this.ids.forEach((id, i) => {
+      info[id] = new WamParameterInfo(id, {
         type: 'float',
-        label: kParameterNames[i],
-        defaultValue: 0.5,
-        minValue: 0,
-        maxValue: Math.fround(kUpperLimits[i]),
+        label: textAt(x, x.qv_parameter_full_name(i)),
+        defaultValue: x.qv_parameter_default(i),
+        minValue: x.qv_parameter_lower(i),
+        maxValue: x.qv_parameter_upper(i),
       });
-    }
+    });
     return info;
   }
 
   // Values go to the instrument as they come, each held to its range there (a not-a-number to
   // the lower limit); an id that is none of the seven changes nothing.
   _setParameterValue(update) {
-    const index = kParameterSymbols.indexOf(update?.id);
+    const index = this.ids.indexOf(update?.id);
     if (index < 0) return;
     const info = this._parameterInfo[update.id];
     let value = Number(update.value);
@@ -83,9 +86,9 @@ class QuorvaneWamProcessor extends WamProcessor {
 
   _getParameterValues(normalized, parameterIds) {
     const values = {};
-    const ids = parameterIds?.length ? parameterIds : kParameterSymbols;
+    const ids = parameterIds?.length ? parameterIds : this.ids;
     for (const id of ids) {
-      const index = kParameterSymbols.indexOf(id);
+      const index = this.ids.indexOf(id);
       if (index < 0) continue;
       const value = this.audio.parameter(index);
       values[id] = { id, value: normalized ? this._parameterInfo[id].normalize(value) : value, normalized };

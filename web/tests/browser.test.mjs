@@ -149,6 +149,29 @@ describe('the try page', () => {
     await page.close();
   });
 
+  test('plays from the pad: the targets where it is pressed, held while pressed, decaying once let go', async () => {
+    const { page, errors } = await openTryPage();
+    const [x, y] = [150, 200];
+    await page.mouse.move(...(await editorPoint(page, x, y)));
+    await page.mouse.down();
+    await page.waitForSelector('html[data-audio="running"]', { timeout: 15000 });
+    // The plug-in's pad mapping: loudness across from x = 12 over 274 pixels, pitch down from y = 11 over 300.
+    const loudness = Math.fround((x - 12) / 274);
+    const pitch = Math.fround((y - 11) / 300);
+    const values = () => page.evaluate(() => Array.from(globalThis.quorvane.state.status.values));
+    await page.waitForFunction((a, f) => {
+      const values = globalThis.quorvane.state.status.values;
+      return values[4] === a && values[0] === f;
+    }, { timeout: 5000 }, loudness, pitch);
+    await new Promise((done) => setTimeout(done, 300));
+    assert.equal((await values())[4], loudness, 'the loudness target holds while the pad is pressed');
+    await page.mouse.up();
+    await page.waitForFunction((a) => globalThis.quorvane.state.status.values[4] < a / 2, { timeout: 5000 }, loudness);
+    assert.equal((await values())[0], pitch);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("lists the factory presets, and one chosen sets the knobs on both sides and leaves the targets", async () => {
     const { page, errors } = await openTryPage();
     const presets = JSON.parse(readFileSync(join(reference, 'presets.json'), 'utf8'));

@@ -411,16 +411,12 @@ void checkOddArguments(Probe &probe) {
         instance->setParameter(index, before);
     }
 
-    // Rates and sizes no device has, then good ones again.
-    for (const float rate : {0.0f, -44100.0f, nan}) {
+    // Rates no device has (NaN and empty blocks have a pedantic check of their own), then good ones again.
+    for (const float rate : {0.0f, -44100.0f}) {
         char shown[32];
         std::snprintf(shown, sizeof shown, "%g", static_cast<double>(rate));
         probe.step(std::string("effSetSampleRate(") + shown + ")");
         instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);
-    }
-    for (const vst2::intptr size : {vst2::intptr{0}, vst2::intptr{-1}}) {
-        probe.step("effSetBlockSize(" + std::to_string(size) + ")");
-        instance->dispatch(vst2::effSetBlockSize, 0, size);
     }
     instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     instance->dispatch(vst2::effSetBlockSize, 0, 512);
@@ -435,6 +431,24 @@ void checkOddArguments(Probe &probe) {
         effect->processReplacing(effect, pointers.data(), pointers.data(), -1);
     }
     buffers.render(probe, *instance, 512, "after odd indices and values");
+    instance->suspend();
+}
+
+void checkOddSizes(Probe &probe) {
+    probe.rule("a rate that is no number and blocks of no frames get a harmless answer");
+    Subject subject(probe);
+    auto instance = subject.instance(44100.0, 512);
+    probe.step("effSetSampleRate(nan)");
+    instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN());
+    for (const vst2::intptr size : {vst2::intptr{0}, vst2::intptr{-1}}) {
+        probe.step("effSetBlockSize(" + std::to_string(size) + ")");
+        instance->dispatch(vst2::effSetBlockSize, 0, size);
+    }
+    instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    instance->dispatch(vst2::effSetBlockSize, 0, 512);
+    instance->resume();
+    AudioBuffers buffers(*instance, 512);
+    buffers.render(probe, *instance, 512, "after a rate of NaN and blocks of 0 and -1 frames");
     instance->suspend();
 }
 

@@ -260,7 +260,7 @@ std::string validateUsageText() {
     for (const Check &check : lv2Checks()) {
         std::string name = check.name;
         name.resize(16, ' ');
-        text += "  " + name + check.summary + "\n";
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
     }
 #endif
     return text;

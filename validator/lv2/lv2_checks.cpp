@@ -287,10 +287,15 @@ void checkTurtle(Probe &probe) {
     const std::string notedText = std::to_string(noted) + (noted == 1 ? " complaint" : " complaints") +
                                   " about terms of vocabularies not installed here";
     if (!errors.empty()) {
-        const Complaint &first = *errors.front();
+        // Given by URI, the plug-in's own error is shown before those of others in its bundle.
+        const std::string &given = probe.options().pluginPath;
+        const auto own = std::find_if(errors.begin(), errors.end(), [&given](const Complaint *complaint) {
+            return !complaint->statement.empty() && complaint->statement[0] == given;
+        });
+        const Complaint &first = **(own != errors.end() ? own : errors.begin());
         probe.fail("lv2_validate finds " + std::to_string(errors.size()) + " schema error" +
-                   (errors.size() == 1 ? "" : "s") + ", the first: " + first.message +
-                   (first.statement.empty() ? "" : " (" + shownStatement(first) + ")") +
+                   (errors.size() == 1 ? "" : "s") + (own != errors.end() ? ", of its own: " : ", the first: ") +
+                   first.message + (first.statement.empty() ? "" : " (" + shownStatement(first) + ")") +
                    (noted > 0 ? "; " + notedText + " noted" : ""));
     }
     std::string note = std::to_string(files.size()) + " Turtle files valid";

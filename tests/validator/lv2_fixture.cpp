@@ -4,11 +4,14 @@
 //                      NaN from its second block on until its worker's answer has come back
 //   FIXTURE_MIDI_ONLY  has no audio output at all: MIDI in, one control out
 //   FIXTURE_ODD_RATE   writes through a null pointer when instantiated below 8 Hz
+//   FIXTURE_BLOCKS_64  refuses to be instantiated for blocks shorter than 64 frames at most
 // Without one it is a plain generator: MIDI in, a quiet sine out, one gain control.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -52,6 +55,16 @@ LV2_Handle instantiate(const LV2_Descriptor *, double rate, const char *, const 
     const auto *worker = static_cast<const LV2_Worker_Schedule *>(feature(features, LV2_WORKER__schedule));
 #if defined(FIXTURE_WORKER)
     if (worker == nullptr) return nullptr;
+#endif
+#if defined(FIXTURE_BLOCKS_64)
+    const auto *options = static_cast<const LV2_Options_Option *>(feature(features, LV2_OPTIONS__options));
+    const LV2_URID longest = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+    for (; options != nullptr && options->key != 0; ++options) {
+        if (options->key == longest && options->size == sizeof(std::int32_t) &&
+            *static_cast<const std::int32_t *>(options->value) < 64) {
+            return nullptr;
+        }
+    }
 #endif
     auto *self = new (std::nothrow) Fixture;
     if (self == nullptr) return nullptr;

@@ -46,9 +46,10 @@ void announceOwnTime(Probe &probe, std::chrono::steady_clock::duration spent) {
 
 // Loads the plug-in with what a host offers. A plug-in with no audio output is run all the same,
 // since its other behaviour is checked; one that requires a feature the validator does not offer
-// is not run at all, and the check says which feature. `refused` is set instead of failing, when
-// given, for a rate the plug-in may decline.
-std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blockSize, bool *refused = nullptr) {
+// is not run at all, and the check says which feature. Where `refusal` is given, a failure to load
+// is told there instead of failing the check: for a setting the plug-in may decline.
+std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blockSize,
+                                    std::string *refusal = nullptr) {
     probe.step("instantiate at " + std::to_string(static_cast<long long>(rate)) + " Hz, blocks of " +
                std::to_string(blockSize));
     std::string error;
@@ -61,8 +62,8 @@ std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blo
         skipCheck(probe, "the plug-in requires the feature " + report.unofferedFeature +
                              ", which the validator does not offer");
     }
-    if (instrument == nullptr && refused != nullptr) {
-        *refused = true;
+    if (instrument == nullptr && refusal != nullptr) {
+        *refusal = error;
         return nullptr;
     }
     if (instrument == nullptr) probe.failFatally(error);
@@ -306,9 +307,22 @@ void checkTurtle(Probe &probe) {
 void checkSampleRates(Probe &probe) {
     probe.rule("every sample finite and written, nothing past the block, at every rate and block size");
     bool audio = true;
+    // A plug-in may decline a rate or a longest block it cannot serve (some need 64 frames at
+    // least): that is its answer, not a fault, as long as it takes some.
+    std::vector<std::string> refusals;
+    std::string firstRefusal;
+    int taken = 0;
     for (double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
         for (std::uint32_t blockSize : {1u, 64u, 512u, 4096u}) {
-            auto instrument = load(probe, rate, blockSize);
+            std::string refusal;
+            auto instrument = load(probe, rate, blockSize, &refusal);
+            if (instrument == nullptr) {
+                if (firstRefusal.empty()) firstRefusal = refusal;
+                refusals.push_back(std::to_string(static_cast<long long>(rate)) + " Hz with blocks of " +
+                                   std::to_string(blockSize));
+                continue;
+            }
+            ++taken;
             audio = instrument->audioOutputs() > 0;
             queueNote(*instrument, 0, 0x90, 69, 100);
             const std::uint32_t frames = blockSize > 1 ? blockSize - 1 : 1;
@@ -320,7 +334,15 @@ void checkSampleRates(Probe &probe) {
                 if (block == blocks / 2) queueNote(*instrument, 0, 0x80, 69, 0);
                 renderChecked(probe, *instrument, frames, blockSize, where);
             }
+            probe.step("free the instance run at " + where);
+            instrument.reset();
         }
+    }
+    if (taken == 0) probe.failFatally(firstRefusal + ", and at every other rate and block size");
+    if (!refusals.empty()) {
+        std::string refused = "refuses " + refusals.front();
+        if (refusals.size() > 1) refused += " and " + std::to_string(refusals.size() - 1) + " other settings";
+        probe.note(refused);
     }
     if (!audio) probe.note("no audio output: run at every rate and block size, with no samples to check");
 }
@@ -352,9 +374,9 @@ void checkEvents(Probe &probe) {
 void checkOddRates(Probe &probe) {
     probe.rule("odd sample rates give a refusal or harmless output");
     for (double rate : {1.0, 768000.0}) {
-        bool refused = false;
-        auto instrument = load(probe, rate, 256, &refused);
-        if (refused) {
+        std::string refusal;
+        auto instrument = load(probe, rate, 256, &refusal);
+        if (instrument == nullptr) {
             probe.note("refuses " + std::to_string(static_cast<long long>(rate)) + " Hz");
             continue;
         }
@@ -394,11 +416,13 @@ void checkManyInstances(Probe &probe) {
     for (int block = 0; block < 20; ++block) {
         for (auto &instance : instances) renderChecked(probe, *instance, 256, 256, "16 instances");
     }
+    probe.step("free 16 instances");
     instances.clear();
     probe.step("create, run and free 100 times");
     for (int i = 0; i < 100; ++i) {
         auto instance = load(probe, 48000.0, 64);
         renderChecked(probe, *instance, 64, 64, "a new instance");
+        probe.step("free the instance");
     }
 }
 

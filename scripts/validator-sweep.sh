@@ -60,8 +60,6 @@ validate_one() {
   # 1 says a required check failed; anything else is the validator's own failure.
   if [ "$status" -gt 1 ]; then echo "the validator ended with status $status" >>"$out/$kind/$name.txt"; fi
 }
-export -f validate_one retry_timeouts
-export host out
 
 # A check that ran out of time six at a time on a busy machine may only be slow: each such
 # plug-in is run again alone with ten times the limit, and that report stands.
@@ -76,6 +74,9 @@ retry_timeouts() {
     mv "$report.again" "$report"
   done
 }
+
+export -f validate_one retry_timeouts
+export host out
 
 sweep() {
   xargs -P 6 -I{} bash -c 'validate_one lv2 "$1"' _ {} <"$out/lv2.list"

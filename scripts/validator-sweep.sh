@@ -7,8 +7,8 @@
 #
 # --install first installs Debian's packages of LV2 and VST 2 plug-ins (apt-get, as root or
 # through sudo). OUT (default build/validator-sweep) receives one report a plug-in, under lv2/
-# and vst2/, and summary.txt. A manual trial, not a test: it takes a quarter of an hour or so,
-# more when a plug-in that ran out of time is run again alone.
+# and vst2/, and summary.txt. A manual trial, not a test: it takes a quarter of an hour or so.
+# FORMATS (default "lv2 vst2") limits the sweep to one of them, keeping the other's reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 install=false
@@ -34,7 +34,8 @@ fi
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target quorvane-host >/dev/null
 host=$PWD/build/linux/quorvane-host
-rm -rf "$out"
+formats=${FORMATS:-lv2 vst2}
+for kind in $formats; do rm -rf "${out:?}/$kind"; done
 mkdir -p "$out/lv2" "$out/vst2"
 
 # Every LV2 plug-in lilv finds, by URI; every VST 2 module (a shared library with an entry point)
@@ -61,27 +62,13 @@ validate_one() {
   if [ "$status" -gt 1 ]; then echo "the validator ended with status $status" >>"$out/$kind/$name.txt"; fi
 }
 
-# A check that ran out of time six at a time on a busy machine may only be slow: each such
-# plug-in is run again alone with ten times the limit, and that report stands.
-retry_timeouts() {
-  local report plugin
-  grep -l 'did not finish within 30 s' "$out"/lv2/*.txt "$out"/vst2/*.txt 2>/dev/null | while read -r report; do
-    plugin=$(sed -n 's/^validating \(.*\) (seed [0-9]*)$/\1/p' "$report")
-    {
-      echo "(run again alone with --timeout 300 after a check ran out of its 30 s)"
-      timeout 3600 "$host" validate --timeout 300 "$plugin" 2>/dev/null
-    } >"$report.again" || true
-    mv "$report.again" "$report"
-  done
-}
-
-export -f validate_one retry_timeouts
-export host out
+export -f validate_one
+export host out formats
 
 sweep() {
-  xargs -P 6 -I{} bash -c 'validate_one lv2 "$1"' _ {} <"$out/lv2.list"
-  xargs -P 6 -I{} bash -c 'validate_one vst2 "$1"' _ {} <"$out/vst2.list"
-  retry_timeouts
+  for kind in $formats; do
+    xargs -P 6 -I{} bash -c 'validate_one "$1" "$2"' _ "$kind" {} <"$out/$kind.list"
+  done
 }
 export -f sweep
 bash tests/support/with_virtual_display.sh bash -c sweep

@@ -342,7 +342,6 @@ void checkOddArguments(Probe &probe) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
     const PluginIdentity &id = instance->identity();
-    vst2::AEffect *effect = instance->effect();
     const std::int32_t huge = std::numeric_limits<std::int32_t>::max();
 
     for (const std::int32_t index : {-1, id.numParams, id.numParams + 1000, huge}) {
@@ -411,35 +410,26 @@ void checkOddArguments(Probe &probe) {
         instance->setParameter(index, before);
     }
 
-    // Rates no device has (NaN and empty blocks have a pedantic check of their own), then good ones again.
-    for (const float rate : {0.0f, -44100.0f}) {
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%g", static_cast<double>(rate));
-        probe.step(std::string("effSetSampleRate(") + shown + ")");
-        instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);
-    }
+    // Rates and block sizes no device has are the pedantic odd-sizes check's.
     instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     instance->dispatch(vst2::effSetBlockSize, 0, 512);
     instance->resume();
     AudioBuffers buffers(*instance, 512);
     buffers.render(probe, *instance, 0, "a block of 0 frames");
-    if (instance->identity().hasFlag(vst2::effFlagsCanReplacing) && effect->processReplacing != nullptr) {
-        std::vector<float> channel(16, 0.0f);
-        std::vector<float *> pointers(static_cast<std::size_t>(std::max(id.numInputs, id.numOutputs)) + 1,
-                                      channel.data());
-        probe.step("processReplacing of -1 frames");
-        effect->processReplacing(effect, pointers.data(), pointers.data(), -1);
-    }
     buffers.render(probe, *instance, 512, "after odd indices and values");
     instance->suspend();
 }
 
 void checkOddSizes(Probe &probe) {
-    probe.rule("a rate that is no number and blocks of no frames get a harmless answer");
+    probe.rule("rates and block sizes no device has get a harmless answer");
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
-    probe.step("effSetSampleRate(nan)");
-    instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN());
+    for (const float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%g", static_cast<double>(rate));
+        probe.step(std::string("effSetSampleRate(") + shown + ")");
+        instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);
+    }
     for (const vst2::intptr size : {vst2::intptr{0}, vst2::intptr{-1}}) {
         probe.step("effSetBlockSize(" + std::to_string(size) + ")");
         instance->dispatch(vst2::effSetBlockSize, 0, size);
@@ -448,7 +438,16 @@ void checkOddSizes(Probe &probe) {
     instance->dispatch(vst2::effSetBlockSize, 0, 512);
     instance->resume();
     AudioBuffers buffers(*instance, 512);
-    buffers.render(probe, *instance, 512, "after a rate of NaN and blocks of 0 and -1 frames");
+    vst2::AEffect *effect = instance->effect();
+    if (instance->identity().hasFlag(vst2::effFlagsCanReplacing) && effect->processReplacing != nullptr) {
+        const PluginIdentity &id = instance->identity();
+        std::vector<float> channel(16, 0.0f);
+        std::vector<float *> pointers(static_cast<std::size_t>(std::max(id.numInputs, id.numOutputs)) + 1,
+                                      channel.data());
+        probe.step("processReplacing of -1 frames");
+        effect->processReplacing(effect, pointers.data(), pointers.data(), -1);
+    }
+    buffers.render(probe, *instance, 512, "after rates of 0, -44100 and NaN, blocks of 0 and -1 frames");
     instance->suspend();
 }
 

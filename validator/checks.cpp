@@ -11,10 +11,10 @@ std::span<const Check> allChecks() {
         {"dispatcher", "every opcode with harmless arguments; effCanDo answers", checkDispatcher},
         // A host supplies every buffer an opcode writes to: a null one is a probe no host makes.
         {"null-pointers", "every opcode that takes a pointer, given a null one", checkNullPointers, Level::Pedantic},
-        {"odd-arguments", "indices past the ends, values outside 0 to 1, NaN, zero and negative rates",
-         checkOddArguments},
-        // No host sets a rate that is no number, or a block of no frames.
-        {"odd-sizes", "a sample rate of NaN, block sizes of 0 and -1", checkOddSizes, Level::Pedantic},
+        {"odd-arguments", "indices past the ends, values outside 0 to 1, NaN, empty blocks", checkOddArguments},
+        // No host sets a rate or a block size that no device has.
+        {"odd-sizes", "sample rates of 0, -44100 and NaN, block sizes of 0 and -1, -1 frames", checkOddSizes,
+         Level::Pedantic},
         {"text-lengths", "every text within the interface's length", checkTextLengths},
         {"sample-rates", "22050 to 192000 Hz in blocks of 1 to 4096 frames, every sample finite", checkSampleRates},
         {"automation", "random parameter changes and their texts between blocks", checkAutomation},

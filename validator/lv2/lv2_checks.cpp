@@ -240,7 +240,9 @@ void checkTurtle(Probe &probe) {
             const std::string why = colon == std::string::npos ? line : line.substr(colon + 2);
             if (why != "Non-fatal failure" && syntaxError.empty()) syntaxError = line.substr(14);
         } else if (!complaints.empty() && line.rfind("       ", 0) == 0) {
-            complaints.back().statement.push_back(line.substr(line.find_first_not_of(' ')));
+            // An empty literal prints as a line of indentation alone.
+            const std::size_t term = line.find_first_not_of(' ');
+            complaints.back().statement.push_back(term == std::string::npos ? std::string() : line.substr(term));
         }
     }
     if (!syntaxError.empty()) probe.fail("the bundle's Turtle does not parse: " + syntaxError);

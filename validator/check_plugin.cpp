@@ -318,6 +318,9 @@ void checkDispatcher(Probe &probe) {
     runEveryOpcode(probe, false);
 
     // effCanDo answers 1, 0 or -1; anything else is read as "yes" by some hosts and "no" by others.
+    // The one exception hosts agree on: "hasCockosExtensions" is answered 0xbeef0000 by plug-ins
+    // that have the host vendor's extensions, as that vendor asks.
+    constexpr std::uint32_t kCockosAnswer = 0xbeef0000u;
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
     for (const char *capability :
@@ -325,7 +328,9 @@ void checkDispatcher(Probe &probe) {
           "offline", "bypass", "noRealTime", "MPE", "hasCockosExtensions", "", "not a capability of any plug-in"}) {
         probe.step(std::string("effCanDo(\"") + capability + "\")");
         const vst2::intptr answer = instance->canDo(capability);
-        if (answer < -1 || answer > 1) {
+        const bool cockos = std::strcmp(capability, "hasCockosExtensions") == 0 &&
+                            static_cast<std::uint32_t>(static_cast<std::uintptr_t>(answer)) == kCockosAnswer;
+        if ((answer < -1 || answer > 1) && !cockos) {
             probe.fail(std::string("effCanDo(\"") + capability + "\") answered " + std::to_string(answer) +
                        "; the interface answers 1 (yes), 0 (don't know) or -1 (no)");
         }

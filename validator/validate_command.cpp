@@ -146,7 +146,9 @@ void runCheckHere(const Check &check, const ValidateOptions &options, const Line
         check.run(probe);
     } catch (const CheckFailed &) {
     } catch (const std::exception &exception) {
-        writer(std::string("fail the check could not go on: ") + oneLine(exception.what()));
+        // Thrown by the plug-in, most likely, through the interface that lets no exception pass.
+        writer("fail " + oneLine((probe.lastStep().empty() ? std::string("the check") : probe.lastStep()) +
+                                 " ended in a C++ exception: " + exception.what()));
     }
     writer("done");
 }

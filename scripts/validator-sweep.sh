@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs `quorvane-host validate` over every LV2 plug-in and every VST 2 module installed on this
-# machine, six at a time, on a virtual display of its own so that the editor checks run, and
-# sums the reports up: how many plug-ins pass, and each failing check's reasons with a count.
+# machine, six at a time, on a virtual display of its own with a window manager so that the
+# editor checks run as on a desktop, and sums the reports up: how many plug-ins pass, and each
+# failing check's reasons with a count.
 #
 #   bash scripts/validator-sweep.sh [--install] [OUT]
 #
@@ -23,7 +24,7 @@ packages=(abgate amsynth avldrums.lv2 blop-lv2 calf-plugins dpf-plugins-lv2 dpf-
   dragonfly-reverb-vst drumgizmo drumkv1-lv2 eq10q fomp foo-yc20 guitarix-lv2 iem-plugin-suite-vst
   invada-studio-plugins-lv2 ir.lv2 lsp-plugins-lv2 lsp-plugins-vst lv2-examples lv2vocoder mda-lv2 padthv1-lv2
   rubberband-lv2 samplv1-lv2 setbfree so-synth-lv2 swh-lv2 synthv1-lv2 vocproc x42-plugins zam-plugins
-  zynaddsubfx-lv2 zynaddsubfx-vst ardour lilv-utils lv2-dev xvfb)
+  zynaddsubfx-lv2 zynaddsubfx-vst ardour lilv-utils lv2-dev xvfb openbox)
 if $install; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -65,10 +66,21 @@ validate_one() {
 export -f validate_one
 export host out formats
 
+# A window manager, as on a user's desktop: some toolkits look up atoms only a window manager
+# makes, and their editors fail on a bare X server where no host's user ever sees them.
 sweep() {
+  local manager=""
+  if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    manager=$!
+    sleep 1
+  else
+    echo "validator-sweep: no openbox here (--install brings it); editors run on a bare X server" >&2
+  fi
   for kind in $formats; do
     xargs -P 6 -I{} bash -c 'validate_one "$1" "$2"' _ "$kind" {} <"$out/$kind.list"
   done
+  if [ -n "$manager" ]; then kill "$manager"; fi
 }
 export -f sweep
 bash tests/support/with_virtual_display.sh bash -c sweep

@@ -22,5 +22,12 @@ bool looksLikeLv2(const std::string &path);
 
 std::unique_ptr<HostedInstrument> openLv2Instrument(const std::string &path, const std::string &id,
                                                     const InstanceSettings &settings, std::string &error);
+// The same around an instrument already loaded, with settings of the caller's own.
+std::unique_ptr<HostedInstrument> hostLv2Instrument(std::unique_ptr<lv2::Lv2Instrument> instrument,
+                                                    const InstanceSettings &settings);
+
+// The first feature the plug-in's X11 editor requires that the editor host does not offer;
+// empty when there is none (or no editor). Such an editor is not opened.
+std::string unofferedEditorFeature(const lv2::Lv2Instrument &instrument);
 
 }  // namespace quorvane::host

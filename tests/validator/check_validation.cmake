@@ -1,7 +1,7 @@
 # Runs `quorvane-host validate` on one plug-in and compares its report with what is expected:
 # the checks named in EXPECTED (a file of "level<TAB>check<TAB>regex" lines, the level
 # "required" or "pedantic") fail at that level with a reason matching their regex (the level
-# "skip": are skipped for such a reason), every other check passes or is skipped, those in REQUIRE_PASS pass, and the exit code says whether a
+# "skip": are skipped for such a reason; "note": pass with a note matching it), every other check passes or is skipped, those in REQUIRE_PASS pass, and the exit code says whether a
 # required check failed (or, with --strict among the options, any check). With HELPER_PIDS, the
 # plug-in's helpers write their process ids there, and none may outlive the run.
 #
@@ -28,6 +28,7 @@ message("${report}")
 
 set(expected_checks "")
 set(skipped_checks "")
+set(noted_checks "")
 if(EXISTS "${EXPECTED}")
   file(STRINGS "${EXPECTED}" expectations)
   foreach(line IN LISTS expectations)
@@ -41,6 +42,8 @@ if(EXISTS "${EXPECTED}")
     string(SUBSTRING "${line}" ${start} -1 pattern)
     if(level STREQUAL "skip")
       list(APPEND skipped_checks ${check})
+    elseif(level STREQUAL "note")
+      list(APPEND noted_checks ${check})
     else()
       list(APPEND expected_checks ${check})
     endif()
@@ -74,6 +77,12 @@ foreach(line IN LISTS lines)
       list(APPEND problems "${check} should be skipped")
     elseif(NOT reason MATCHES "${pattern_${check}}")
       list(APPEND problems "${check} was skipped for another reason than /${pattern_${check}}/")
+    endif()
+  elseif(check IN_LIST noted_checks)
+    if(NOT verdict STREQUAL "PASS")
+      list(APPEND problems "${check} should pass")
+    elseif(NOT reason MATCHES "${pattern_${check}}")
+      list(APPEND problems "${check} passed with another note than /${pattern_${check}}/")
     endif()
   elseif(check IN_LIST expected_checks)
     if(NOT verdict STREQUAL "FAIL")

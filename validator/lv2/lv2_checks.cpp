@@ -207,7 +207,10 @@ std::string shownStatement(const Complaint &complaint) {
 // also complains about terms of others (a host vendor's, a newer version of an installed one):
 // a property it has no definition of, a class it cannot see is one, and a value or subject whose
 // class it therefore cannot see. Those are noted, not failed, since they say nothing of the
-// bundle; every other complaint is a schema error of the bundle's.
+// bundle. So is a subject outside a property's rdfs:domain: in RDF Schema a domain lets a reader
+// infer the subject's class, it is no constraint that data can break, and hosts read such
+// properties (doap:maintainer on a plug-in that is no doap:Project) from any subject. Every other
+// complaint is a schema error of the bundle's.
 void checkTurtle(Probe &probe) {
     probe.rule("the bundle's Turtle is valid against the LV2 specifications");
     probe.step("find the bundle's Turtle");
@@ -263,33 +266,45 @@ void checkTurtle(Probe &probe) {
         return std::find(ofUnknownClass.begin(), ofUnknownClass.end(), term) != ofUnknownClass.end() ||
                (looksLikeUri(term) && !vocabularies.describe(term));
     };
-    int noted = 0;
+    // Each complaint is a note of one kind or the other, or an error.
+    int foreign = 0;
+    int outsideDomain = 0;
     std::vector<const Complaint *> errors;
     for (const Complaint &complaint : complaints) {
         const std::string &message = complaint.message;
         const std::vector<std::string> &statement = complaint.statement;
-        bool excused = false;
+        int *noted = nullptr;
         if (message == "Use of undefined property" ||
             (message.rfind("Property <", 0) == 0 && message.find("> has no label") != std::string::npos)) {
-            excused = true;
+            noted = &foreign;
         } else if (message == "Type is not a rdfs:Class or owl:Class" && statement.size() == 3) {
-            excused = unknown(statement[2]);
+            if (unknown(statement[2])) noted = &foreign;
         } else if (message.rfind("Object not in range <", 0) == 0 && statement.size() == 3) {
             // A literal's range holds no resource at all, known or not.
             const bool literalRange = message.find("rdf-schema#Literal>") != std::string::npos ||
                                       message.find("XMLSchema#") != std::string::npos;
-            excused = !literalRange && unknown(statement[2]);
-        } else if (message.rfind("Subject not in domain <", 0) == 0 && statement.size() == 3) {
-            excused = std::find(ofUnknownClass.begin(), ofUnknownClass.end(), statement[0]) != ofUnknownClass.end();
+            if (!literalRange && unknown(statement[2])) noted = &foreign;
+        } else if (message.rfind("Subject not in domain <", 0) == 0) {
+            const bool ofUnknown = statement.size() == 3 && std::find(ofUnknownClass.begin(), ofUnknownClass.end(),
+                                                                      statement[0]) != ofUnknownClass.end();
+            noted = ofUnknown ? &foreign : &outsideDomain;
         }
-        if (excused) {
-            ++noted;
+        if (noted != nullptr) {
+            ++*noted;
         } else {
             errors.push_back(&complaint);
         }
     }
-    const std::string notedText = std::to_string(noted) + (noted == 1 ? " complaint" : " complaints") +
-                                  " about terms of vocabularies not installed here";
+    std::string notedText;
+    if (foreign > 0) {
+        notedText = std::to_string(foreign) + (foreign == 1 ? " complaint" : " complaints") +
+                    " about terms of vocabularies not installed here";
+    }
+    if (outsideDomain > 0) {
+        notedText += (notedText.empty() ? "" : "; ") + std::to_string(outsideDomain) +
+                     (outsideDomain == 1 ? " complaint of a subject" : " complaints of subjects") +
+                     " outside a property's domain (a domain infers the subject's class, it forbids nothing)";
+    }
     if (!errors.empty()) {
         // Given by URI, the plug-in's own error is shown before those of others in its bundle.
         const std::string &given = probe.options().pluginPath;
@@ -300,10 +315,10 @@ void checkTurtle(Probe &probe) {
         probe.fail("lv2_validate finds " + std::to_string(errors.size()) + " schema error" +
                    (errors.size() == 1 ? "" : "s") + (own != errors.end() ? ", of its own: " : ", the first: ") +
                    first.message + (first.statement.empty() ? "" : " (" + shownStatement(first) + ")") +
-                   (noted > 0 ? "; " + notedText + " noted" : ""));
+                   (notedText.empty() ? "" : "; noted: " + notedText));
     }
     std::string note = std::to_string(files.size()) + " Turtle files valid";
-    if (noted > 0) note += "; " + notedText;
+    if (!notedText.empty()) note += "; " + notedText;
     probe.note(note);
 }
 

@@ -54,8 +54,8 @@ struct Change {
 // first. Each queue holds its points in time order, as VST 3 asks; one out of order acts when its
 // queue reaches it, at the present frame. Points of one offset act in the host's order of queues.
 // A point of the program-change parameter is its preset's five knob values at its offset.
-// Audio thread. It has room for 64 queues, where a host gives one per parameter; any past those
-// are not read.
+// Audio thread. VST 3 hands one queue per parameter, so there is room for one for each of ours
+// and one for the program change; a host's further queues are not read.
 class BlockChanges {
 public:
     void start(vst3::IParameterChanges *changes) {
@@ -150,7 +150,7 @@ private:
             if (cursors_[i].point.offset < cursors_[earliest_].point.offset) earliest_ = i;
     }
 
-    std::array<Cursor, 64> cursors_{};
+    std::array<Cursor, kNumParameters + 1> cursors_{};
     std::size_t count_ = 0;
     std::size_t earliest_ = 0;
     vst3::int32 program_ = -1;

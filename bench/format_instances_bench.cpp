@@ -47,11 +47,13 @@ using Maker = std::function<std::shared_ptr<void>()>;
 void measureInstances(benchmark::State &state, const Maker &make) {
     // The first instance after the module was loaded pays for what the module sets up once.
     const double beforeFirst = residentBytes();
+    const double privateBeforeFirst = privateBytes();
     const auto firstStart = std::chrono::steady_clock::now();
     const std::shared_ptr<void> first = make();
     state.counters["first_create_us"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - firstStart).count() * 1e6;
     state.counters["first_resident_kb"] = (residentBytes() - beforeFirst) / 1024.0;
+    state.counters["first_private_kb"] = (privateBytes() - privateBeforeFirst) / 1024.0;
     if (first == nullptr) {
         state.SkipWithError("no instance was made");
         return;

@@ -77,10 +77,12 @@ void manyInstances(benchmark::State &state, const std::string &path) {
     // The first instance pays for what a module sets up once; the other figures are those of the
     // instances after it.
     const double beforeFirst = residentBytes();
+    const double privateBeforeFirst = privateBytes();
     const auto firstStart = std::chrono::steady_clock::now();
     const Instance first(module->entry());
     state.counters["first_create_us"] = secondsSince(firstStart) * 1e6;
     state.counters["first_resident_kb"] = (residentBytes() - beforeFirst) / 1024.0;
+    state.counters["first_private_kb"] = (privateBytes() - privateBeforeFirst) / 1024.0;
     if (!first.usable()) {
         state.SkipWithError("the plug-in gave no instance with outputs only");
         return;

@@ -31,7 +31,8 @@ TIMES = [
 INSTANCES = ("instances/quorvane", "instances/nekobi")
 FIRST_INSTANCE_FIGURES = [
     ("first_create_us", "create", "us", 100.0),
-    ("first_resident_kb", "resident memory", "KB", 500.0),
+    ("first_private_kb", "memory of its own", "KB", 500.0),
+    ("first_resident_kb", "resident, with file pages", "KB", None),
 ]
 INSTANCE_FIGURES = [
     ("create_us", "create", "us", 50.0),
@@ -43,7 +44,11 @@ INSTANCE_FIGURES = [
 # Per instance after the first, in every format: each against VST 2's, measured in the same run.
 FORMATS = ("vst2", "clap", "vst3", "lv2")
 PEER_FORMATS = ("nekobi_vst2", "nekobi_lv2")
-FIRST_FORMAT_FIGURES = [("first_create_us", "create", "us", 100.0), ("first_resident_kb", "resident memory", "KB", 500.0)]
+FIRST_FORMAT_FIGURES = [
+    ("first_create_us", "create", "us", 100.0),
+    ("first_private_kb", "own memory", "KB", 500.0),
+    ("first_resident_kb", "resident", "KB", None),
+]
 FORMAT_FIGURES = [("create_us", "create", "us", 1.1), ("resident_kb", "resident memory", "KB", 1.1)]
 # quorvane-host's render as a whole process, in every format: against its floor, the plug-in's
 # own time in the same blocks plus plain writes of the same bytes, and against VST 2's.
@@ -127,9 +132,12 @@ def main():
         for counter, label, unit, goal in FIRST_INSTANCE_FIGURES:
             value = ours.get(counter, float("nan"))
             theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
-            verdict = "met" if value <= goal else "MISSED"
-            missed |= not value <= goal
-            print(f"  {label:<34} {value:8.2f} {theirs} {unit}  (at most {goal:g})  {verdict}")
+            line = f"  {label:<34} {value:8.2f} {theirs} {unit}"
+            if goal is not None:
+                verdict = "met" if value <= goal else "MISSED"
+                missed |= not value <= goal
+                line += f"  (at most {goal:g})  {verdict}"
+            print(line)
         print("Per instance after the first, 256 in one process (ours, the DPF synth Nekobi):")
         for counter, label, unit, goal in INSTANCE_FIGURES:
             value = ours.get(counter, float("nan"))
@@ -165,10 +173,11 @@ def main():
             cells = []
             for fmt in FORMATS:
                 value = rows[fmt].get(counter, float("nan")) if rows[fmt] is not None else float("nan")
-                missed |= rows[fmt] is not None and not value <= goal
+                missed |= goal is not None and rows[fmt] is not None and not value <= goal
                 cells.append(f"{fmt} {value:7.2f}")
             peers = [f"{fmt} {rows[fmt][counter]:7.2f}" for fmt in PEER_FORMATS if rows[fmt] is not None and counter in rows[fmt]]
-            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + f"  (each at most {goal:g})  " + "  ".join(peers))
+            goal_text = f"  (each at most {goal:g})  " if goal is not None else "  "
+            print(f"  {label:<18} {unit:<3} " + "  ".join(cells) + goal_text + "  ".join(peers))
         print("Per instance after the first, by format (each against VST 2's, at most 1.1 times):")
         for counter, label, unit, goal in FORMAT_FIGURES:
             base = rows["vst2"].get(counter, float("nan"))

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
-#include "formats/vst2/vst2.h"
 #include "hosting/clap/clap_module.h"
 #include "hosting/vst2/plugin_module.h"
 #include "hosting/vst3/host_objects.h"
 #include "hosting/vst3/vst3_instance.h"
 #include "hosting/vst3/vst3_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {

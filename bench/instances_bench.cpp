@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
-#include "formats/vst2/vst2.h"
 #include "hosting/vst2/event_list.h"
 #include "hosting/vst2/plugin_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "formats/vst2/vst2.h"
 #include "hosting/vst2/plugin_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {

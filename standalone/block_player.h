@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::standalone {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
 #include "hosting/vst2/event_list.h"
 #include "hosting/vst2/plugin_instance.h"
 #include "hosting/vst2/plugin_module.h"
+#include "interfaces/vst2.h"
 #include "validator/probe.h"
 
 namespace quorvane::host::validator {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/parameter_table.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

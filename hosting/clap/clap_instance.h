@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "formats/clap/clap_abi.h"
 #include "hosting/clap/clap_events.h"
 #include "hosting/clap/clap_module.h"
+#include "interfaces/clap.h"
 
 namespace quorvane::hosting::clap {
 

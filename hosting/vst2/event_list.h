@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::host {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
 #include "hosting/hosted_instrument.h"
 #include "hosting/vst2/plugin_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::host {
 

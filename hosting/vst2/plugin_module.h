@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::host {
 

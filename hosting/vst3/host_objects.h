@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::hosting::vst3host {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst3/vst3.h"
 #include "hosting/vst3/host_objects.h"
 #include "hosting/vst3/vst3_module.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::hosting::vst3host {
 

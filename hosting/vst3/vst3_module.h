@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::hosting::vst3host {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 #include "tests/support/hosted_effect.h"
 #include "window/win32.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 #include "tests/performance/mxcsr.h"
 #include "tests/support/hosted_effect.h"
 

@@ -14,8 +14,8 @@
 
 #include "editor/editor_layout.h"
 #include "engine/parameters.h"
-#include "formats/vst2/vst2.h"
 #include "hosting/vst2/event_list.h"
+#include "interfaces/vst2.h"
 #include "tests/editor/editor_harness.h"
 
 namespace quorvane::testing {

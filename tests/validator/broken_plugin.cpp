@@ -25,7 +25,7 @@
 #include <cstdlib>
 #endif
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 // crosses inside the connection.
 #pragma once
 
+#include <cstdint>
+
 #include "core/editor_connection.h"
 #include "resources/artwork_layout.h"
 #include "window/app_window.h"
@@ -46,6 +48,13 @@ public:
     // editor moves it to the new parent.
     bool open(void *parentWindow);
     void close();
+    bool isOpen() const { return hWnd != nullptr; }
+    // The open editor's window as the platform knows it (an HWND on Windows, an X11 window id
+    // elsewhere), for a host that asks for it; 0 while closed.
+    std::uintptr_t systemWindow() const { return hWnd != nullptr ? platformWindowOf(hWnd) : 0; }
+    // The descriptor that becomes readable when the open editor's window has messages waiting,
+    // for a host's event loop to watch (host_window.h says where there is one); -1 elsewhere.
+    int waitingMessagesDescriptor() const { return ::waitingMessagesDescriptor(hWnd); }
     // Called periodically: reads the window's waiting messages, then composes a frame if anything
     // shown changed since the last idle.
     void idle();

@@ -38,15 +38,11 @@ struct HostCalls {
     }
 
     static const void *CLAP_CALL getExtension(const ::clap::Host *host, const char *id);
-    static void CLAP_CALL requestRestart(const ::clap::Host *host) {
-        if (ClapInstance *instance = self(host)) instance->restartRequests_.fetch_add(1, std::memory_order_relaxed);
-    }
+    // Our host processes every block it is given, and restarts nothing for a plug-in.
+    static void CLAP_CALL requestRestart(const ::clap::Host *) {}
     static void CLAP_CALL requestProcess(const ::clap::Host *) {}
     static void CLAP_CALL requestCallback(const ::clap::Host *host) {
-        if (ClapInstance *instance = self(host)) {
-            instance->callbackRequests_.fetch_add(1, std::memory_order_relaxed);
-            instance->callbackPending_.store(true, std::memory_order_relaxed);
-        }
+        if (ClapInstance *instance = self(host)) instance->callbackPending_.store(true, std::memory_order_relaxed);
     }
 
     static bool CLAP_CALL isMainThread(const ::clap::Host *host) {

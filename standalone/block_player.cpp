@@ -6,8 +6,6 @@
 namespace quorvane::standalone {
 
 BlockPlayer::BlockPlayer() {
-    static_assert(offsetof(vst2::VstEvents, events) % sizeof(vst2::intptr) == 0);
-    static_assert(sizeof(vst2::VstEvent *) == sizeof(vst2::intptr));
     for (vst2::VstMidiEvent &event : events_) {
         event.type = vst2::kVstMidiType;
         event.byteSize = sizeof(vst2::VstMidiEvent);
@@ -43,8 +41,8 @@ void BlockPlayer::render(float *left, float *right, std::uint32_t frames) {
         std::fill_n(right, frames, 0.0f);
         return;
     }
-    auto *list = reinterpret_cast<vst2::VstEvents *>(list_.data());
-    auto **slots = reinterpret_cast<vst2::VstEvent **>(list_.data() + kHeaderWords);
+    vst2::VstEvents *list = host::vst2_events::header(list_.data());
+    vst2::VstEvent **slots = host::vst2_events::slots(list_.data());
     std::size_t next = 0;
     for (std::uint32_t start = 0; start < frames;) {
         const auto length = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - start, maxFrames_));

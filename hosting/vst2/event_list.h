@@ -33,7 +33,7 @@ public:
 
 private:
     std::vector<vst2::VstMidiEvent> midi_;
-    // The header and its pointer array; intptr elements keep it aligned for both.
+    // The header and its pointer slots (events_layout.h).
     std::vector<vst2::intptr> list_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quorvane::host::validator::clap_checks {
 
@@ -93,6 +94,12 @@ void addRandomNotes(hosting::clap::InputEventList &events, std::mt19937 &random,
         }
         }
     }
+}
+
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
 }
 
 }  // namespace quorvane::host::validator::clap_checks

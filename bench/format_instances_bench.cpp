@@ -23,7 +23,7 @@
 
 #include "bench/resident_memory.h"
 #include "hosting/clap/clap_module.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "hosting/vst3/host_objects.h"
 #include "hosting/vst3/vst3_instance.h"
 #include "hosting/vst3/vst3_module.h"
@@ -37,7 +37,7 @@ constexpr double kSampleRate = 44100.0;
 constexpr std::int32_t kBlockFrames = 512;
 
 std::string besideExecutable(const std::string &name) {
-    const std::string vst2 = host::moduleNextToExecutable("Quorvane");
+    const std::string vst2 = hosting::vst2::moduleNextToExecutable("Quorvane");
     return vst2.substr(0, vst2.rfind('/') + 1) + name;
 }
 
@@ -85,7 +85,7 @@ vst2::intptr VST_CALLBACK answerVersion(vst2::AEffect *, std::int32_t opcode, st
 
 void vst2Instances(benchmark::State &state, const std::string &path) {
     std::string error;
-    const auto module = host::PluginModule::load(path, error);
+    const auto module = hosting::vst2::Vst2Module::load(path, error);
     if (module == nullptr) return state.SkipWithError(error.c_str());
     measureInstances(state, [&module]() -> std::shared_ptr<void> {
         vst2::AEffect *effect = module->entry()(&answerVersion);
@@ -264,7 +264,7 @@ void lv2Instances(benchmark::State &state, const std::string &bundle, const std:
 }
 
 void ourVst2(benchmark::State &state) {
-    vst2Instances(state, host::moduleNextToExecutable("Quorvane"));
+    vst2Instances(state, hosting::vst2::moduleNextToExecutable("Quorvane"));
 }
 void ourLv2(benchmark::State &state) {
     lv2Instances(state, besideExecutable("Quorvane.lv2/"), "quorvane_dsp.so");

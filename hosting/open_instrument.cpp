@@ -19,7 +19,7 @@ std::unique_ptr<HostedInstrument> openInstrument(const std::string &path, const 
 #endif
     // Anything no other format claims is tried as a VST 2 module (.so, .dll), whose loader says
     // plainly what it is not.
-    return openVst2Instrument(path, id, settings, error);
+    return hosting::vst2::openVst2Instrument(path, id, settings, error);
 }
 
 }  // namespace quorvane::host

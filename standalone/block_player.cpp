@@ -41,8 +41,8 @@ void BlockPlayer::render(float *left, float *right, std::uint32_t frames) {
         std::fill_n(right, frames, 0.0f);
         return;
     }
-    vst2::VstEvents *list = host::vst2_events::header(list_.data());
-    vst2::VstEvent **slots = host::vst2_events::slots(list_.data());
+    vst2::VstEvents *list = hosting::vst2::events_layout::header(list_.data());
+    vst2::VstEvent **slots = hosting::vst2::events_layout::slots(list_.data());
     std::size_t next = 0;
     for (std::uint32_t start = 0; start < frames;) {
         const auto length = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - start, maxFrames_));

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosting/vst2/events_layout.h"
+#include "hosting/vst2/vst2_events_layout.h"
 #include "interfaces/vst2.h"
 
 namespace quorvane::standalone {
@@ -48,7 +48,7 @@ private:
     std::array<std::uint32_t, kMaxEvents> frames_{};
     std::array<vst2::VstMidiEvent, kMaxEvents> events_{};
     // The VstEvents header followed by its pointer slots.
-    std::array<vst2::intptr, host::vst2_events::wordsFor(kMaxEvents)> list_{};
+    std::array<vst2::intptr, hosting::vst2::events_layout::wordsFor(kMaxEvents)> list_{};
     // Silent inputs for plug-ins that read them, and room for outputs beyond the first two.
     std::vector<float> silence_;
     std::vector<float> spare_;

@@ -66,7 +66,7 @@ public:
     void whiten() const;
 
 private:
-    std::unique_ptr<host::PluginModule> ownModule_;
+    std::unique_ptr<hosting::vst2::Vst2Module> ownModule_;
     vst2::AEffect *effect_ = nullptr;
 };
 

@@ -29,7 +29,7 @@
 #include "formats/lv2/lv2_ids.h"
 #include "hosting/block_renderer.h"
 #include "hosting/lv2/lv2_hosted_instrument.h"
-#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/vst2_instance.h"
 #include "hosting/vst2/vst2_instrument.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/lv2/lv2_test_support.h"
@@ -248,12 +248,12 @@ std::vector<std::uint32_t> renderPerformanceLv2(std::int32_t blockSize) {
 
 std::vector<std::uint32_t> renderPerformanceVst2(std::int32_t blockSize) {
     std::string error;
-    auto instance = host::PluginInstance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
+    auto instance = hosting::vst2::Vst2Instance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
     if (instance == nullptr) {
         ADD_FAILURE() << error;
         return {};
     }
-    host::Vst2Instrument hosted(*instance);
+    hosting::vst2::Vst2Instrument hosted(*instance);
     return renderPerformance(hosted);
 }
 

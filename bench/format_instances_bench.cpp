@@ -178,14 +178,14 @@ struct Vst3Parts {
 
 void vst3Instances(benchmark::State &state) {
     std::string error;
-    const auto module = hosting::vst3host::Vst3Module::load(besideExecutable("Quorvane.vst3"), error);
+    const auto module = hosting::vst3::Vst3Module::load(besideExecutable("Quorvane.vst3"), error);
     if (module == nullptr) return state.SkipWithError(error.c_str());
-    const std::vector<hosting::vst3host::Vst3ClassInfo> classes = hosting::vst3host::listClasses(*module);
-    const hosting::vst3host::Vst3ClassInfo *audio = nullptr;
+    const std::vector<hosting::vst3::Vst3ClassInfo> classes = hosting::vst3::listClasses(*module);
+    const hosting::vst3::Vst3ClassInfo *audio = nullptr;
     for (const auto &info : classes)
         if (info.category == "Audio Module Class") audio = &info;
     if (audio == nullptr) return state.SkipWithError("the factory lists no audio module class");
-    hosting::vst3host::HostApplication context;
+    hosting::vst3::HostApplication context;
     vst3::IPluginFactory *factory = module->factory();
     measureInstances(state, [&]() -> std::shared_ptr<void> {
         auto parts = std::make_shared<Vst3Parts>();

@@ -8,17 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "hosting/clap/clap_instrument.h"
 #include "hosting/option_parsing.h"
+#include "hosting/plugin_format.h"
 #include "hosting/program_messages.h"
-#include "hosting/vst3/vst3_instrument.h"
 #include "validator/checks.h"
 #include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
 #include "validator/vst3/vst3_checks.h"
 #if !defined(_WIN32)
-#include "hosting/lv2/lv2_hosted_instrument.h"
 #include "validator/lv2/lv2_checks.h"
 #endif
 
@@ -45,11 +43,20 @@ struct Arguments {
 // The battery a plug-in's path asks for: CLAP's for a .clap file, VST 3's for a .vst3 bundle,
 // LV2's for an LV2 bundle or a URI, VST 2's for any other.
 std::span<const Check> batteryFor(const std::string &path) {
-    if (isClapPath(path)) return clapChecks();
-    if (isVst3Path(path)) return vst3Checks();
+    switch (pluginFormatOf(path)) {
+    case PluginFormat::Clap:
+        return clapChecks();
+    case PluginFormat::Vst3:
+        return vst3Checks();
+    case PluginFormat::Lv2:
 #if !defined(_WIN32)
-    if (looksLikeLv2(path)) return lv2Checks();
+        return lv2Checks();
+#else
+        break;
 #endif
+    case PluginFormat::Vst2:
+        break;
+    }
     return allChecks();
 }
 

@@ -19,7 +19,7 @@
 namespace quorvane::testing {
 namespace {
 
-using hosting::vst3host::MemoryStream;
+using hosting::vst3::MemoryStream;
 
 // A normalized value as the controller keeps it: the instrument's 32-bit value, normalized.
 double asKept(vst3::IEditController &controller, ParameterIndex index, double normalized) {

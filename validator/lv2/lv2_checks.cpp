@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/lv2/lv2_hosted_instrument.h"
+#include "hosting/lv2/lv2_instance.h"
 #include "hosting/lv2/lv2_instrument.h"
 #include "validator/parent_window.h"
 
@@ -21,23 +21,23 @@ extern char **environ;
 namespace quorvane::host::validator {
 namespace {
 
-using lv2::Lv2Instrument;
+using hosting::lv2::Lv2Instance;
+using hosting::lv2::openLv2Instrument;
 
 constexpr float kUntouched = -12345.0f;
 
-std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blockSize) {
+std::unique_ptr<Lv2Instance> load(Probe &probe, double rate, std::uint32_t blockSize) {
     probe.step("instantiate at " + std::to_string(static_cast<long long>(rate)) + " Hz, blocks of " +
                std::to_string(blockSize));
     std::string error;
-    auto instrument =
-        Lv2Instrument::load(probe.options().pluginPath, {rate, blockSize}, error, probe.options().pluginId);
+    auto instrument = Lv2Instance::load(probe.options().pluginPath, {rate, blockSize}, error, probe.options().pluginId);
     if (instrument == nullptr) probe.failFatally(error);
     return instrument;
 }
 
 // Runs one block of `frames` (less than the block size where it can be) and fails on a sample
 // that is not finite or one written past the block.
-void renderChecked(Probe &probe, Lv2Instrument &instrument, std::uint32_t frames, std::uint32_t blockSize,
+void renderChecked(Probe &probe, Lv2Instance &instrument, std::uint32_t frames, std::uint32_t blockSize,
                    const std::string &where) {
     instrument.fillOutputs(kUntouched);
     instrument.render(frames, nullptr, nullptr);
@@ -57,7 +57,7 @@ void renderChecked(Probe &probe, Lv2Instrument &instrument, std::uint32_t frames
     }
 }
 
-void queueNote(Lv2Instrument &instrument, std::uint32_t frame, unsigned char status, unsigned char note,
+void queueNote(Lv2Instance &instrument, std::uint32_t frame, unsigned char status, unsigned char note,
                unsigned char velocity) {
     const unsigned char message[3] = {status, note, velocity};
     instrument.queueMidi(frame, message, 3);
@@ -68,7 +68,7 @@ void checkTurtle(Probe &probe) {
     probe.rule("the bundle's Turtle is valid against the LV2 specifications");
     probe.step("find the bundle's Turtle");
     std::string error;
-    std::vector<std::string> files = Lv2Instrument::bundleTurtle(probe.options().pluginPath, error);
+    std::vector<std::string> files = Lv2Instance::bundleTurtle(probe.options().pluginPath, error);
     if (files.empty()) probe.fail(error);
     std::vector<std::string> arguments{"lv2_validate"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -183,7 +183,7 @@ void checkOddArguments(Probe &probe) {
     for (double rate : {1.0, 768000.0}) {
         probe.step("instantiate at " + std::to_string(static_cast<long long>(rate)) + " Hz");
         std::string error;
-        auto instrument = Lv2Instrument::load(probe.options().pluginPath, {rate, 256}, error, probe.options().pluginId);
+        auto instrument = Lv2Instance::load(probe.options().pluginPath, {rate, 256}, error, probe.options().pluginId);
         if (instrument == nullptr) {
             probe.note("refuses " + std::to_string(static_cast<long long>(rate)) + " Hz");
             continue;
@@ -211,7 +211,7 @@ void checkOddArguments(Probe &probe) {
 
 void checkManyInstances(Probe &probe) {
     probe.rule("instances kept apart, and created and freed over and over");
-    std::vector<std::unique_ptr<Lv2Instrument>> instances;
+    std::vector<std::unique_ptr<Lv2Instance>> instances;
     for (int i = 0; i < 16; ++i) {
         instances.push_back(load(probe, 48000.0, 256));
         queueNote(*instances.back(), 0, 0x90, static_cast<unsigned char>(40 + i * 3), 100);

@@ -15,6 +15,7 @@
 #include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
+#include "validator/vst2/vst2_checks.h"
 #include "validator/vst3/vst3_checks.h"
 #if !defined(_WIN32)
 #include "validator/lv2/lv2_checks.h"
@@ -57,7 +58,7 @@ std::span<const Check> batteryFor(const std::string &path) {
     case PluginFormat::Vst2:
         break;
     }
-    return allChecks();
+    return vst2Checks();
 }
 
 const Check *findCheck(std::span<const Check> battery, std::string_view name) {
@@ -142,7 +143,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
     }
     arguments.options.pluginPath = positional.front();
     const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
-    if (!arguments.options.pluginId.empty() && battery.data() == allChecks().data()) {
+    if (!arguments.options.pluginId.empty() && battery.data() == vst2Checks().data()) {
         error = "a VST 2 module holds one plug-in and takes no --plugin-id";
         return false;
     }
@@ -260,7 +261,7 @@ std::string validateUsageText() {
         "check; --seed (default 1) picks the random automation and events; --plugin-id picks the plug-in\n"
         "of a file that holds several, as for a render (by default every CLAP plug-in of the module,\n"
         "or the first). The checks:\n";
-    for (const Check &check : allChecks()) {
+    for (const Check &check : vst2Checks()) {
         std::string name = check.name;
         name.resize(16, ' ');
         text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";

@@ -180,7 +180,7 @@ void checkVst3Activation(Probe &probe) {
 }
 
 void checkVst3Editor(Probe &probe) {
-    if (!ParentWindow::displayAvailable()) return probe.skip("no display to open the editor on");
+    if (!ParentWindow::displayNamed()) return probe.skip("no display to open the editor on");
     auto module = loadModule(probe);
     auto instance = makeInstance(probe, *module);
     probe.step("createView(\"editor\")");

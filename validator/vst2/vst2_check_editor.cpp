@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "validator/check_support.h"
-#include "validator/checks.h"
 #include "validator/parent_window.h"
+#include "validator/vst2/vst2_check_support.h"
+#include "validator/vst2/vst2_checks.h"
 
 namespace quorvane::host::validator {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "validator/check_support.h"
-#include "validator/checks.h"
+#include "validator/vst2/vst2_check_support.h"
+#include "validator/vst2/vst2_checks.h"
 
 namespace quorvane::host::validator {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "formats/vst2/synth_effect.h"
 #include "hosting/vst2/vst2_events.h"
-#include "tests/performance/flush_reach.h"
-#include "tests/performance/mxcsr.h"
-#include "tests/performance/reference_voice.h"
+#include "tests/exactness/flush_reach.h"
+#include "tests/exactness/mxcsr.h"
+#include "tests/exactness/reference_voice.h"
 
 namespace quorvane::testing {
 namespace {

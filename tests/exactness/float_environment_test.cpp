@@ -12,7 +12,7 @@
 
 #include "engine/parameters.h"
 #include "interfaces/vst2.h"
-#include "tests/performance/mxcsr.h"
+#include "tests/exactness/mxcsr.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {

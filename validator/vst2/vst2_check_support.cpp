@@ -1,4 +1,4 @@
-#include "validator/check_support.h"
+#include "validator/vst2/vst2_check_support.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "validator/check_support.h"
-#include "validator/checks.h"
 #include "validator/parent_window.h"
+#include "validator/vst2/vst2_check_support.h"
+#include "validator/vst2/vst2_checks.h"
 
 namespace quorvane::host::validator {
 namespace {
@@ -228,8 +228,7 @@ void renderOneBlock(Probe &probe, Vst2Instance &instance, const std::string &whe
 void runEveryOpcode(Probe &probe, bool nullPointers) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
-    const bool editorRequests =
-        !instance->identity().hasFlag(vst2::effFlagsHasEditor) || ParentWindow::displayAvailable();
+    const bool editorRequests = !instance->identity().hasFlag(vst2::effFlagsHasEditor) || ParentWindow::displayNamed();
     if (!editorRequests) probe.note("no editor requests: the plug-in has an editor and there is no display");
     for (const Call &call : suspendedCalls()) {
         if (nullPointers && call.pointer == Pointer::None) continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hosting/clap/clap_host.h"
+#include "hosting/host_identity.h"
 
 #if !defined(_WIN32)
 #include <poll.h>
@@ -37,10 +38,10 @@ ClapInstance::ClapInstance(const ClapDescription &description, const ClapSetting
     : description_(description), settings_(settings), mainThread_(std::this_thread::get_id()) {
     host_.clapVersion = ::clap::kVersion;
     host_.hostData = this;
-    host_.name = "quorvane-host";
-    host_.vendor = "Quorvane";
+    host_.name = host::kHostName.data();
+    host_.vendor = host::kHostVendor.data();
     host_.url = "";
-    host_.version = "1.0.0";
+    host_.version = host::kHostVersionText.data();
     connectHostCalls(host_);
 }
 

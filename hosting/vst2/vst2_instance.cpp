@@ -7,12 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "hosting/host_identity.h"
+
 namespace quorvane::hosting::vst2 {
 namespace {
-
-constexpr std::string_view kHostVendor = "Quorvane";
-constexpr std::string_view kHostProduct = "quorvane-host";
-constexpr ::vst2::intptr kHostVendorVersion = 1000;
 
 // Plug-ins routinely write more than the eight characters the interface allows; a buffer this
 // large takes any text a plug-in plausibly writes, and the last byte is always forced to zero.
@@ -68,11 +66,11 @@ bool hostCanDo(const void *ptr) {
     case ::vst2::audioMasterVersion:
         return kHostVstVersion;
     case ::vst2::audioMasterGetVendorString:
-        return copyToPlugin(kHostVendor, ptr, ::vst2::kVendorStringLength);
+        return copyToPlugin(host::kHostVendor, ptr, ::vst2::kVendorStringLength);
     case ::vst2::audioMasterGetProductString:
-        return copyToPlugin(kHostProduct, ptr, ::vst2::kProductStringLength);
+        return copyToPlugin(host::kHostName, ptr, ::vst2::kProductStringLength);
     case ::vst2::audioMasterGetVendorVersion:
-        return kHostVendorVersion;
+        return host::kHostVersionNumber;
     case ::vst2::audioMasterCanDo:
         return hostCanDo(ptr) ? 1 : 0;
     case ::vst2::audioMasterGetCurrentProcessLevel:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "hosting/host_identity.h"
+
 #if !defined(_WIN32)
 #include <poll.h>
 #endif
@@ -122,7 +124,7 @@ std::size_t ComponentHandler::reportCount() const {
 
 ::vst3::tresult HostApplication::getName(::vst3::String128 name) {
     if (name == nullptr) return ::vst3::kInvalidArgument;
-    widen("quorvane-host", name, 128);
+    widen(host::kHostName.data(), name, 128);
     return ::vst3::kResultOk;
 }
 

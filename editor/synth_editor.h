@@ -25,6 +25,9 @@ public:
     // The editor's own size at 1x; at 2x everything is twice as large.
     static constexpr int kWidth = resources::kSkinWidth;
     static constexpr int kHeight = resources::kSkinHeight;
+    // How often a format whose host idles no editor (CLAP, VST 3) calls `idle`: about as often as
+    // a VST 2 host's idle calls come.
+    static constexpr unsigned kIdlePeriodMs = 20;
 
     // The connection must outlive the editor. The artwork is loaded here, once per scale.
     explicit SynthEditor(EditorConnection &connection);

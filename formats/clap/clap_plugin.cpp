@@ -24,9 +24,6 @@ constexpr const char *kWindowApi = clap::kWindowApiWin32;
 constexpr const char *kWindowApi = clap::kWindowApiX11;
 #endif
 
-// The editor is idled at about the rate hosts call a VST 2 editor's idle.
-constexpr std::uint32_t kIdlePeriodMs = 30;
-
 const char *const kFeatures[] = {clap::kFeatureInstrument, clap::kFeatureSynthesizer, clap::kFeatureMono,
                                  clap::kFeatureStereo, nullptr};
 
@@ -477,7 +474,8 @@ bool CLAP_CALL ClapPlugin::guiCreate(const clap::Plugin *plugin, const char *api
     if (self->editor_ == nullptr) return false;
     self->editor_->fillHostWindow(true);
     if (self->hostTimers_ != nullptr && self->hostTimers_->registerTimer != nullptr)
-        self->timerRegistered_ = self->hostTimers_->registerTimer(self->host_, kIdlePeriodMs, &self->timerId_);
+        self->timerRegistered_ =
+            self->hostTimers_->registerTimer(self->host_, SynthEditor::kIdlePeriodMs, &self->timerId_);
     return true;
 }
 

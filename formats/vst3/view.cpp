@@ -17,9 +17,6 @@
 namespace quorvane::vst3adapter {
 namespace {
 
-// How often the editor looks for a frame to draw: as often as a VST 2 host's idle calls come.
-constexpr unsigned kIdleMilliseconds = 20;
-
 #if defined(_WIN32)
 constexpr char kPlatformType[] = "HWND";
 #else
@@ -126,7 +123,7 @@ private:
     void startIdle() {
         if (idling_) return;
 #if defined(_WIN32)
-        timer_ = SetTimer(nullptr, 0, kIdleMilliseconds, &EditorView::timerProc);
+        timer_ = SetTimer(nullptr, 0, SynthEditor::kIdlePeriodMs, &EditorView::timerProc);
         if (timer_ == 0) return;
         views()[slotFor(nullptr)] = {timer_, this};
         idling_ = true;
@@ -136,7 +133,7 @@ private:
             answer == nullptr)
             return;
         runLoop_ = static_cast<vst3::IRunLoop *>(answer);
-        if (runLoop_->registerTimer(this, kIdleMilliseconds) != vst3::kResultOk) {
+        if (runLoop_->registerTimer(this, SynthEditor::kIdlePeriodMs) != vst3::kResultOk) {
             runLoop_->release();
             runLoop_ = nullptr;
             return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interfaces/midi.h"
+
 namespace quorvane::standalone {
 
 BlockPlayer::BlockPlayer() {
@@ -27,7 +29,9 @@ void BlockPlayer::attach(vst2::AEffect *effect, std::int32_t maxFrames) {
 }
 
 void BlockPlayer::addMidi(std::uint32_t frame, const unsigned char *bytes, std::size_t size) {
-    if (count_ == kMaxEvents || size == 0 || size > 3 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return;
+    if (count_ == kMaxEvents || size == 0 || size > 3 || bytes[0] < midi::kFirstStatus ||
+        bytes[0] >= midi::kSystemExclusive)
+        return;
     vst2::VstMidiEvent &event = events_[count_];
     std::memset(event.midiData, 0, sizeof event.midiData);
     std::memcpy(event.midiData, bytes, size);

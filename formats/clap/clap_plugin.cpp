@@ -14,6 +14,7 @@
 #include "core/presets.h"
 #include "formats/clap/clap_note_events.h"
 #include "formats/clap/clap_presets.h"
+#include "interfaces/midi.h"
 
 namespace quorvane::clap_format {
 namespace {
@@ -128,7 +129,7 @@ void CLAP_CALL ClapPlugin::stopProcessing(const clap::Plugin *plugin) {
 // Audio thread. A reset silences what plays: the held note is released (as controller 126 does)
 // and the loudness falls away; the voice is otherwise never reset, as in every format.
 void CLAP_CALL ClapPlugin::reset(const clap::Plugin *plugin) {
-    constexpr unsigned char kReleaseAll[3] = {0xB0, 126, 0};
+    constexpr unsigned char kReleaseAll[3] = {midi::kControlChange, 126, 0};
     self(plugin)->instrument_.addMidi(0, kReleaseAll, sizeof kReleaseAll);
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "interfaces/midi.h"
+
 namespace quorvane::hosting::clap {
 namespace {
 
@@ -122,12 +124,12 @@ void ClapInstrument::process(std::span<const host::BlockEvent> events, std::int3
     auto &list = instance_->events();
     for (const host::BlockEvent &event : events) {
         const auto time = static_cast<std::uint32_t>(event.frame > 0 ? event.frame : 0);
-        const unsigned char status = event.bytes[0] & 0xF0;
-        const auto channel = static_cast<std::int16_t>(event.bytes[0] & 0x0F);
+        const unsigned char status = event.bytes[0] & midi::kKindMask;
+        const auto channel = static_cast<std::int16_t>(event.bytes[0] & midi::kChannelMask);
         const auto key = static_cast<std::int16_t>(event.bytes[1] & 0x7F);
-        const bool note = event.size == 3 && (status == 0x90 || status == 0x80);
+        const bool note = event.size == 3 && (status == midi::kNoteOn || status == midi::kNoteOff);
         if (clapNotes_ && note) {
-            const bool on = status == 0x90 && event.bytes[2] != 0;
+            const bool on = status == midi::kNoteOn && event.bytes[2] != 0;
             list.addNote(on ? ::clap::kEventNoteOn : ::clap::kEventNoteOff, time, key, channel,
                          on ? event.bytes[2] / 127.0 : 0.0);
         } else {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interfaces/midi.h"
+
 namespace quorvane::hosting::vst3 {
 namespace {
 
@@ -243,16 +245,16 @@ std::string Vst3Instance::parameterDisplay(std::int32_t index) {
 
 bool Vst3Instance::queueMidi(std::int32_t offset, const unsigned char *bytes, std::size_t length) {
     if (bytes == nullptr || length < 3) return false;
-    const unsigned status = bytes[0] & 0xF0u;
-    if (status != 0x90 && status != 0x80) return false;
+    const unsigned status = midi::kindOf(bytes[0]);
+    if (status != midi::kNoteOn && status != midi::kNoteOff) return false;
     ::vst3::Event event{};
     event.busIndex = 0;
     event.sampleOffset = offset;
     event.flags = ::vst3::Event::kIsLive;
-    const auto channel = static_cast<::vst3::int16>(bytes[0] & 0x0F);
+    const auto channel = static_cast<::vst3::int16>(bytes[0] & midi::kChannelMask);
     const auto pitch = static_cast<::vst3::int16>(bytes[1] & 0x7F);
     const unsigned velocity = bytes[2] & 0x7Fu;
-    if (status == 0x90 && velocity > 0) {
+    if (status == midi::kNoteOn && velocity > 0) {
         event.type = ::vst3::Event::kNoteOnEvent;
         event.noteOn = {channel, pitch, 0.0f, static_cast<float>(velocity / 127.0), 0, -1};
     } else {

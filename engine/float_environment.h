@@ -49,7 +49,8 @@ private:
     unsigned char savedX87_[28];
 #endif
 #else
-    FlushDenormalsScope() = default;
+    // No control register to set (WebAssembly: round to nearest always, every exception masked).
+    FlushDenormalsScope() {}
 #endif
 public:
     FlushDenormalsScope(const FlushDenormalsScope &) = delete;

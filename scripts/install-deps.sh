@@ -14,8 +14,10 @@ sanitizers=(clang libclang-rt-14-dev llvm)
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xauth)
 # The release's installer, archives and Debian package, and the tests that check them.
 release=(nsis zip unzip dpkg-dev lintian)
+# The browser build and its tests in a real browser (the npm side: scripts/web-deps.sh).
+web=(emscripten chromium)
 
-want=("${native[@]}" "${sanitizers[@]}" "${release[@]}")
+want=("${native[@]}" "${sanitizers[@]}" "${release[@]}" "${web[@]}")
 if [ "${1:-}" != "--native-only" ]; then
   want+=("${windows[@]}")
 fi

@@ -63,6 +63,7 @@ cat >"$work/deb-expected" <<EOF
 ./usr/bin/quorvane-host
 ./usr/lib/clap/Quorvane.clap
 ./usr/lib/lv2/Quorvane.lv2/manifest.ttl
+./usr/lib/lv2/Quorvane.lv2/presets.ttl
 ./usr/lib/lv2/Quorvane.lv2/quorvane.ttl
 ./usr/lib/lv2/Quorvane.lv2/quorvane_dsp.so
 ./usr/lib/lv2/Quorvane.lv2/quorvane_ui.so

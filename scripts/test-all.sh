@@ -21,6 +21,9 @@ ctest --preset linux
 
 bash scripts/sanitizer-tests.sh
 
+# The browser build in headless Chromium, held to the Linux build's render and editor frame.
+bash scripts/web-tests.sh
+
 export QUORVANE_REFERENCE_RENDER="$root/build/linux/crossbuild-render.f32"
 export QUORVANE_REFERENCE_SCRIPT="$root/build/linux/editor-script.frames"
 export QUORVANE_REFERENCE_EDITOR="$root/build/linux/editor-linux.pixels"

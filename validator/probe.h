@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <random>
 #include <string>
@@ -41,7 +42,9 @@ public:
     // the child a system call, and under Wine a round trip to its server.
     void step(std::string_view what) {
         if (what == lastStep_) return;
-        lastStep_ = what;
+        // Steps named while an exception unwinds (closing, unloading) are sent, but the step it
+        // came from stays the one to blame.
+        if (std::uncaught_exceptions() == 0) lastStep_ = what;
         sink_("step", what);
     }
     // The interface rule that a crash or hang in the following steps breaks, for the report.
@@ -68,6 +71,8 @@ public:
     }
 
     const ValidateOptions &options() const { return options_; }
+    // The step last named, for a check that ends in an exception.
+    const std::string &lastStep() const { return lastStep_; }
     std::mt19937 &random() { return random_; }
 
 private:

@@ -164,7 +164,9 @@ void runCheckHere(const Check &check, const ValidateOptions &options, const Line
         check.run(probe);
     } catch (const CheckFailed &) {
     } catch (const std::exception &exception) {
-        writer(std::string("fail the check could not go on: ") + oneLine(exception.what()));
+        // Thrown by the plug-in, most likely, through the interface that lets no exception pass.
+        writer("fail " + oneLine((probe.lastStep().empty() ? std::string("the check") : probe.lastStep()) +
+                                 " ended in a C++ exception: " + exception.what()));
     }
     writer("done");
 }
@@ -283,7 +285,7 @@ std::string validateUsageText() {
     for (const Check &check : lv2Checks()) {
         std::string name = check.name;
         name.resize(16, ' ');
-        text += "  " + name + check.summary + "\n";
+        text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";
     }
 #endif
     return text;

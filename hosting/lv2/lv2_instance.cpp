@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "hosting/lv2/lilv_messages.h"
+#include "hosting/lv2/lv2_worker.h"
 #include "hosting/module_file.h"
 
 namespace quorvane::hosting::lv2 {
@@ -117,6 +118,7 @@ struct Lv2Instance::Impl {
     LV2_Feature unmapFeature{LV2_URID__unmap, &unmap};
     LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
     LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    Lv2Worker worker;
     std::vector<const LV2_Feature *> features;
 
     std::vector<PortBuffer> ports;
@@ -164,6 +166,7 @@ struct Lv2Instance::Impl {
     }
 
     bool findPlugin(const std::string &given, const std::string &id, std::string &error);
+    std::string unofferedFeature() const;
     void findEditor();
     bool connectPorts(std::string &error);
 };
@@ -229,7 +232,14 @@ void Lv2Instance::Impl::findEditor() {
         char *binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
         char *bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
         if (binary != nullptr && bundle != nullptr) {
-            editor = {lilv_node_as_uri(lilv_ui_get_uri(ui)), binary, bundle};
+            editor = {lilv_node_as_uri(lilv_ui_get_uri(ui)), binary, bundle, {}};
+            Node required(lilv_new_uri(world, LV2_CORE__requiredFeature));
+            LilvNodes *features = lilv_world_find_nodes(world, lilv_ui_get_uri(ui), required, nullptr);
+            LILV_FOREACH(nodes, f, features) {
+                const LilvNode *feature = lilv_nodes_get(features, f);
+                if (lilv_node_is_uri(feature)) editor.requiredFeatures.emplace_back(lilv_node_as_uri(feature));
+            }
+            lilv_nodes_free(features);
             hasEditor = true;
         }
         lilv_free(binary);
@@ -237,6 +247,21 @@ void Lv2Instance::Impl::findEditor() {
         if (hasEditor) break;
     }
     lilv_uis_free(uis);
+}
+
+// The first feature the plug-in requires that is not among those given at instantiation.
+std::string Lv2Instance::Impl::unofferedFeature() const {
+    std::string missing;
+    LilvNodes *required = lilv_plugin_get_required_features(plugin);
+    LILV_FOREACH(nodes, i, required) {
+        const char *uri = lilv_node_as_uri(lilv_nodes_get(required, i));
+        const bool offered = std::any_of(features.begin(), features.end(), [uri](const LV2_Feature *feature) {
+            return feature != nullptr && uri != nullptr && std::strcmp(feature->URI, uri) == 0;
+        });
+        if (!offered && missing.empty()) missing = uri != nullptr ? uri : "(a feature with no URI)";
+    }
+    lilv_nodes_free(required);
+    return missing;
 }
 
 bool Lv2Instance::Impl::connectPorts(std::string &error) {
@@ -330,7 +355,7 @@ namespace {
 
 // The plug-in found, instantiated, connected and activated; null, with `error`, when it cannot be.
 std::unique_ptr<Lv2Instance::Impl> instantiated(const std::string &given, const Lv2Settings &settings,
-                                                std::string &error, const std::string &id) {
+                                                std::string &error, const std::string &id, Lv2LoadReport *report) {
     using Impl = Lv2Instance::Impl;
     if (!(settings.sampleRate > 0.0) || settings.blockSize == 0) {
         error = "the sample rate and the block size must be positive";
@@ -343,7 +368,10 @@ std::unique_ptr<Lv2Instance::Impl> instantiated(const std::string &given, const 
         error = "lilv cannot start";
         return nullptr;
     }
-    if (!impl->findPlugin(given, id, error)) return nullptr;
+    const auto readingStarts = std::chrono::steady_clock::now();
+    const bool found = impl->findPlugin(given, id, error);
+    report->readingTime = std::chrono::steady_clock::now() - readingStarts;
+    if (!found) return nullptr;
     impl->uri = lilv_node_as_uri(lilv_plugin_get_uri(impl->plugin));
     if (LilvNode *name = lilv_plugin_get_name(impl->plugin)) {
         impl->name = lilv_node_as_string(name);
@@ -370,7 +398,15 @@ std::unique_ptr<Lv2Instance::Impl> instantiated(const std::string &given, const 
     option(LV2_PARAMETERS__sampleRate, self.atomFloat, &self.sampleRate);
     self.options.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
     self.optionsFeature.data = self.options.data();
-    self.features = {&self.mapFeature, &self.unmapFeature, &self.optionsFeature, &self.boundedFeature, nullptr};
+    self.features = {&self.mapFeature,     &self.unmapFeature,    &self.optionsFeature,
+                     &self.boundedFeature, self.worker.feature(), nullptr};
+    // A plug-in may count on what it requires being there: it is refused rather than handed less.
+    report->unofferedFeature = self.unofferedFeature();
+    if (!report->unofferedFeature.empty()) {
+        error = "the LV2 plug-in " + self.uri + " requires the feature " + report->unofferedFeature +
+                ", which is not offered here";
+        return nullptr;
+    }
 
     self.instance = lilv_plugin_instantiate(self.plugin, settings.sampleRate, self.features.data());
     if (self.instance == nullptr) {
@@ -379,12 +415,13 @@ std::unique_ptr<Lv2Instance::Impl> instantiated(const std::string &given, const 
         return nullptr;
     }
     if (!self.connectPorts(error)) return nullptr;
-    if (self.audioOutputs.empty()) {
+    if (self.audioOutputs.empty() && settings.needsAudio) {
         error = "the LV2 plug-in " + self.uri + " has no audio output";
         return nullptr;
     }
     self.optionsInterface = static_cast<const LV2_Options_Interface *>(
         lilv_instance_get_extension_data(self.instance, LV2_OPTIONS__interface));
+    self.worker.attach(self.instance);
     for (std::uint32_t port : self.audioOutputs) self.outputChannels.push_back(self.ports[port].audio.data());
     self.findEditor();
     lilv_instance_activate(self.instance);
@@ -395,9 +432,12 @@ std::unique_ptr<Lv2Instance::Impl> instantiated(const std::string &given, const 
 }  // namespace
 
 std::unique_ptr<Lv2Instance> Lv2Instance::load(const std::string &given, const Lv2Settings &settings,
-                                               std::string &error, const std::string &id) {
+                                               std::string &error, const std::string &id, Lv2LoadReport *report) {
+    Lv2LoadReport ignoredReport;
+    if (report == nullptr) report = &ignoredReport;
+    *report = {};
     LilvMessages messages;
-    auto impl = instantiated(given, settings, error, id);
+    auto impl = instantiated(given, settings, error, id, report);
     error += messages.end(impl == nullptr);
     if (impl == nullptr) return nullptr;
     return std::unique_ptr<Lv2Instance>(new Lv2Instance(std::move(impl)));
@@ -538,10 +578,16 @@ void Lv2Instance::render(std::uint32_t frames, float *left, float *right) {
         if (self.ports[index].kind == PortKind::AtomOut) self.prepareOutputSequence(index);
     }
     lilv_instance_run(self.instance, count);
-    const std::vector<float> &first = self.ports[self.audioOutputs[0]].audio;
-    const std::vector<float> &second = self.ports[self.audioOutputs[self.audioOutputs.size() > 1 ? 1 : 0]].audio;
-    if (left != nullptr) std::memcpy(left, first.data(), count * sizeof(float));
-    if (right != nullptr) std::memcpy(right, second.data(), count * sizeof(float));
+    self.worker.deliverResponses();
+    if (self.audioOutputs.empty()) {
+        if (left != nullptr) std::fill(left, left + count, 0.0f);
+        if (right != nullptr) std::fill(right, right + count, 0.0f);
+    } else {
+        const std::vector<float> &first = self.ports[self.audioOutputs[0]].audio;
+        const std::vector<float> &second = self.ports[self.audioOutputs[self.audioOutputs.size() > 1 ? 1 : 0]].audio;
+        if (left != nullptr) std::memcpy(left, first.data(), count * sizeof(float));
+        if (right != nullptr) std::memcpy(right, second.data(), count * sizeof(float));
+    }
     for (std::uint32_t index = 0; index < self.ports.size(); ++index) {
         if (self.ports[index].kind == PortKind::AtomIn) self.clearInputSequence(index);
     }

@@ -3,12 +3,14 @@
 //
 // `Lv2Instance` loads the plug-in from a bundle directory or by its URI, gives it the features
 // instruments ask for (URID map and unmap, options with the sample rate and block lengths, bounded
-// block lengths), connects every port to a buffer of its own (control inputs at their defaults)
-// and runs it in blocks of at most the block size it was given.
+// block lengths, a worker), refuses one that requires any other, connects every port to a buffer
+// of its own (control inputs at their defaults) and runs it in blocks of at most the block size it
+// was given.
 //
 // Threads: everything runs on the caller's thread; the audio path of `render` allocates nothing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,17 @@ namespace quorvane::hosting::lv2 {
 struct Lv2Settings {
     double sampleRate = 44100.0;
     std::uint32_t blockSize = 512;
+    // A plug-in with no audio output is refused unless this is false (a validator runs one all
+    // the same); `render` then writes silence to the channels it is given.
+    bool needsAudio = true;
+};
+
+// What `load` tells beside its result, for a caller that wants to tell its causes apart.
+struct Lv2LoadReport {
+    // Time spent reading the plug-ins' descriptions: the host's own, before the plug-in's code runs.
+    std::chrono::steady_clock::duration readingTime{};
+    // A feature the plug-in requires that is not offered (the load then failed), else empty.
+    std::string unofferedFeature;
 };
 
 struct Lv2ControlInfo {
@@ -35,9 +48,9 @@ public:
     // `plugin` is a bundle directory or a plug-in URI, looked up in the bundles on LV2_PATH (else
     // ~/.lv2 and the system's folders). In a bundle `id`, when not empty, names the plug-in's URI;
     // otherwise the bundle's first plug-in is taken. On failure returns null and sets `error` to
-    // one line.
+    // one line. `report`, where given, is filled in either way.
     static std::unique_ptr<Lv2Instance> load(const std::string &plugin, const Lv2Settings &settings, std::string &error,
-                                             const std::string &id = {});
+                                             const std::string &id = {}, Lv2LoadReport *report = nullptr);
     ~Lv2Instance();
     Lv2Instance(const Lv2Instance &) = delete;
     Lv2Instance &operator=(const Lv2Instance &) = delete;
@@ -78,6 +91,7 @@ public:
         std::string uri;
         std::string binary;
         std::string bundle;
+        std::vector<std::string> requiredFeatures;
     };
     const X11Editor *x11Editor() const;
     // The URID map the plug-in was given, for its editor.

@@ -5,6 +5,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,19 +15,47 @@
 namespace quorvane::hosting::lv2 {
 namespace {
 
+// Residence (the module never unloaded while the editor may run), long since dropped from the
+// interface's headers but still required by older editors.
+constexpr const char *kMakeResident = LV2_UI_PREFIX "makeResident";
+
+// What the editor host gives an editor: the URID map, the parent window and resizing; the idle
+// interface, which it calls when the editor has one; and residence, which it grants every editor
+// (the features are empty flags).
+constexpr const char *kEditorFeatures[] = {LV2_URID__map, LV2_UI__parent, LV2_UI__resize, LV2_UI__idleInterface,
+                                           kMakeResident};
+
+// The editor's module, opened at its first opening and closed with the instrument, as hosts keep
+// it: an editor may keep state in its module that does not survive being unloaded and loaded again.
+class EditorModule {
+public:
+    EditorModule() = default;
+    EditorModule(const EditorModule &) = delete;
+    EditorModule &operator=(const EditorModule &) = delete;
+    ~EditorModule() {
+        if (handle_ != nullptr) dlclose(handle_);
+    }
+    void *open(const std::string &binary) {
+        if (handle_ == nullptr) handle_ = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return handle_;
+    }
+
+private:
+    void *handle_ = nullptr;
+};
+
 // One X11 editor of an LV2 plug-in, from instantiate to cleanup.
 class Lv2EditorHost {
 public:
-    static std::unique_ptr<Lv2EditorHost> open(Lv2Instance &instrument, std::uintptr_t parent) {
+    static std::unique_ptr<Lv2EditorHost> open(Lv2Instance &instrument, EditorModule &module, std::uintptr_t parent) {
         const Lv2Instance::X11Editor *editor = instrument.x11Editor();
-        if (editor == nullptr) return nullptr;
+        if (editor == nullptr || !unofferedEditorFeature(instrument).empty()) return nullptr;
         // The loader would wait on a FIFO and die inside a binary cut short.
         if (!hosting::moduleFileRefusal(editor->binary).empty()) return nullptr;
         auto self = std::unique_ptr<Lv2EditorHost>(new Lv2EditorHost(instrument));
-        self->module_ = dlopen(editor->binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (self->module_ == nullptr) return nullptr;
-        auto entry =
-            reinterpret_cast<const LV2UI_Descriptor *(*)(std::uint32_t)>(dlsym(self->module_, "lv2ui_descriptor"));
+        void *handle = module.open(editor->binary);
+        if (handle == nullptr) return nullptr;
+        auto entry = reinterpret_cast<const LV2UI_Descriptor *(*)(std::uint32_t)>(dlsym(handle, "lv2ui_descriptor"));
         for (std::uint32_t index = 0; entry != nullptr; ++index) {
             const LV2UI_Descriptor *descriptor = entry(index);
             if (descriptor == nullptr) break;
@@ -45,7 +74,10 @@ public:
                              return 0;
                          }};
         self->resizeFeature_ = {LV2_UI__resize, &self->resize_};
-        const LV2_Feature *const features[] = {&self->map_, &self->parent_, &self->resizeFeature_, nullptr};
+        const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+        const LV2_Feature residentFeature{kMakeResident, nullptr};
+        const LV2_Feature *const features[] = {&self->map_,  &self->parent_,   &self->resizeFeature_,
+                                               &idleFeature, &residentFeature, nullptr};
         std::string pluginUri = instrument.uri();
         LV2UI_Widget widget = nullptr;
         self->handle_ = self->descriptor_->instantiate(self->descriptor_, pluginUri.c_str(), editor->bundle.c_str(),
@@ -61,7 +93,6 @@ public:
 
     ~Lv2EditorHost() {
         if (handle_ != nullptr) descriptor_->cleanup(handle_);
-        if (module_ != nullptr) dlclose(module_);
     }
 
     bool size(int &width, int &height) const {
@@ -109,7 +140,6 @@ private:
 
     Lv2Instance &instrument_;
     LV2_URID eventTransfer_;
-    void *module_ = nullptr;
     const LV2UI_Descriptor *descriptor_ = nullptr;
     LV2UI_Handle handle_ = nullptr;
     const LV2UI_Idle_Interface *idle_ = nullptr;
@@ -183,7 +213,7 @@ public:
     bool editorSize(int &width, int &height) override { return editor_ != nullptr && editor_->size(width, height); }
     bool openEditor(std::uintptr_t parent) override {
         editor_.reset();
-        editor_ = Lv2EditorHost::open(*instrument_, parent);
+        editor_ = Lv2EditorHost::open(*instrument_, editorModule_, parent);
         return editor_ != nullptr;
     }
     void idleEditor() override {
@@ -198,10 +228,29 @@ private:
 
     std::unique_ptr<Lv2Instance> instrument_;
     host::InstanceSettings settings_;
+    // Declared before the editor, so that the editor is cleaned up before its module goes.
+    EditorModule editorModule_;
     std::unique_ptr<Lv2EditorHost> editor_;
 };
 
 }  // namespace
+
+std::string unofferedEditorFeature(const Lv2Instance &instrument) {
+    const Lv2Instance::X11Editor *editor = instrument.x11Editor();
+    if (editor == nullptr) return {};
+    for (const std::string &feature : editor->requiredFeatures) {
+        if (std::none_of(std::begin(kEditorFeatures), std::end(kEditorFeatures),
+                         [&feature](const char *offered) { return feature == offered; })) {
+            return feature;
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<host::HostedInstrument> hostLv2Instrument(std::unique_ptr<Lv2Instance> instrument,
+                                                          const host::InstanceSettings &settings) {
+    return std::make_unique<Lv2Instrument>(std::move(instrument), settings);
+}
 
 std::unique_ptr<host::HostedInstrument> openLv2Instrument(const std::string &path, const std::string &id,
                                                           const host::InstanceSettings &settings, std::string &error) {

@@ -18,5 +18,12 @@ namespace quorvane::hosting::lv2 {
 
 std::unique_ptr<host::HostedInstrument> openLv2Instrument(const std::string &path, const std::string &id,
                                                           const host::InstanceSettings &settings, std::string &error);
+// The same around an instrument already loaded, with settings of the caller's own.
+std::unique_ptr<host::HostedInstrument> hostLv2Instrument(std::unique_ptr<Lv2Instance> instrument,
+                                                          const host::InstanceSettings &settings);
+
+// The first feature the plug-in's X11 editor requires that the editor host does not offer;
+// empty when there is none (or no editor). Such an editor is not opened.
+std::string unofferedEditorFeature(const Lv2Instance &instrument);
 
 }  // namespace quorvane::hosting::lv2

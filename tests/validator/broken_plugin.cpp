@@ -8,6 +8,10 @@
 //   BROKEN_SHARED_STATE       keeps its parameters in one place for every instance
 //   BROKEN_KEEPS_ANY_VALUE    keeps a parameter's value as given, NaN included (its sound stays finite)
 //   BROKEN_NULL_LABEL         writes effGetParamLabel's text through the pointer unchecked
+//   WITH_COCKOS_EXTENSIONS    not broken: answers effCanDo("hasCockosExtensions") with 0xbeef0000,
+//                             as plug-ins with that host vendor's extensions do
+//   BROKEN_ODD_SIZES          a sample rate of NaN, or a block size of 0 or less, writes through a
+//                             null pointer (no host sends either)
 //   BROKEN_FORKS_HELPER       forks a helper process on effOpen that never ends by itself; it
 //                             writes its process id to the file QUORVANE_HELPER_PIDS names
 //
@@ -120,6 +124,12 @@ vst2::intptr VST_CALLBACK dispatch(vst2::AEffect *effect, std::int32_t opcode, s
                                    void *ptr, float opt) {
     Plugin *plugin = pluginOf(effect);
     misbehave(opcode);
+#if defined(BROKEN_ODD_SIZES)
+    if ((opcode == vst2::effSetSampleRate && std::isnan(opt)) || (opcode == vst2::effSetBlockSize && value <= 0)) {
+        volatile int *nowhere = nullptr;
+        *nowhere = 1;
+    }
+#endif
     switch (opcode) {
 #if defined(BROKEN_FORKS_HELPER)
     case vst2::effOpen:
@@ -183,6 +193,10 @@ vst2::intptr VST_CALLBACK dispatch(vst2::AEffect *effect, std::int32_t opcode, s
         return vst2::kPlugCategSynth;
     case vst2::effCanDo:
         if (ptr == nullptr) return 0;
+#if defined(WITH_COCKOS_EXTENSIONS)
+        if (std::strcmp(static_cast<const char *>(ptr), "hasCockosExtensions") == 0)
+            return static_cast<vst2::intptr>(static_cast<std::int32_t>(0xbeef0000u));
+#endif
         return std::strcmp(static_cast<const char *>(ptr), "receiveVstMidiEvent") == 0 ||
                        std::strcmp(static_cast<const char *>(ptr), "receiveVstEvents") == 0
                    ? 1

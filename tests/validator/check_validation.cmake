@@ -1,7 +1,7 @@
 # Runs `quorvane-host validate` on one plug-in and compares its report with what is expected:
 # the checks named in EXPECTED (a file of "level<TAB>check<TAB>regex" lines, the level
-# "required" or "pedantic") fail at that level with a reason matching their regex, every other
-# check passes or is skipped, those in REQUIRE_PASS pass, and the exit code says whether a
+# "required" or "pedantic") fail at that level with a reason matching their regex (the level
+# "skip": are skipped for such a reason; "note": pass with a note matching it), every other check passes or is skipped, those in REQUIRE_PASS pass, and the exit code says whether a
 # required check failed (or, with --strict among the options, any check). With HELPER_PIDS, the
 # plug-in's helpers write their process ids there, and none may outlive the run.
 #
@@ -27,6 +27,8 @@ execute_process(COMMAND ${command} OUTPUT_VARIABLE report ERROR_VARIABLE ignored
 message("${report}")
 
 set(expected_checks "")
+set(skipped_checks "")
+set(noted_checks "")
 if(EXISTS "${EXPECTED}")
   file(STRINGS "${EXPECTED}" expectations)
   foreach(line IN LISTS expectations)
@@ -38,7 +40,13 @@ if(EXISTS "${EXPECTED}")
     string(SUBSTRING "${line}" 0 ${tab} check)
     math(EXPR start "${tab} + 1")
     string(SUBSTRING "${line}" ${start} -1 pattern)
-    list(APPEND expected_checks ${check})
+    if(level STREQUAL "skip")
+      list(APPEND skipped_checks ${check})
+    elseif(level STREQUAL "note")
+      list(APPEND noted_checks ${check})
+    else()
+      list(APPEND expected_checks ${check})
+    endif()
     if(level STREQUAL "pedantic")
       list(APPEND pedantic_checks ${check})
     endif()
@@ -64,7 +72,19 @@ foreach(line IN LISTS lines)
   set(check ${CMAKE_MATCH_2})
   set(marked "${CMAKE_MATCH_3}")
   set(reason "${CMAKE_MATCH_5}")
-  if(check IN_LIST expected_checks)
+  if(check IN_LIST skipped_checks)
+    if(NOT verdict STREQUAL "SKIP")
+      list(APPEND problems "${check} should be skipped")
+    elseif(NOT reason MATCHES "${pattern_${check}}")
+      list(APPEND problems "${check} was skipped for another reason than /${pattern_${check}}/")
+    endif()
+  elseif(check IN_LIST noted_checks)
+    if(NOT verdict STREQUAL "PASS")
+      list(APPEND problems "${check} should pass")
+    elseif(NOT reason MATCHES "${pattern_${check}}")
+      list(APPEND problems "${check} passed with another note than /${pattern_${check}}/")
+    endif()
+  elseif(check IN_LIST expected_checks)
     if(NOT verdict STREQUAL "FAIL")
       list(APPEND problems "${check} should fail")
     elseif(check IN_LIST pedantic_checks AND NOT marked)

@@ -317,6 +317,9 @@ void checkDispatcher(Probe &probe) {
     runEveryOpcode(probe, false);
 
     // effCanDo answers 1, 0 or -1; anything else is read as "yes" by some hosts and "no" by others.
+    // The one exception hosts agree on: "hasCockosExtensions" is answered 0xbeef0000 by plug-ins
+    // that have the host vendor's extensions, as that vendor asks.
+    constexpr std::uint32_t kCockosAnswer = 0xbeef0000u;
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
     for (const char *capability :
@@ -324,7 +327,9 @@ void checkDispatcher(Probe &probe) {
           "offline", "bypass", "noRealTime", "MPE", "hasCockosExtensions", "", "not a capability of any plug-in"}) {
         probe.step(std::string("effCanDo(\"") + capability + "\")");
         const vst2::intptr answer = instance->canDo(capability);
-        if (answer < -1 || answer > 1) {
+        const bool cockos = std::strcmp(capability, "hasCockosExtensions") == 0 &&
+                            static_cast<std::uint32_t>(static_cast<std::uintptr_t>(answer)) == kCockosAnswer;
+        if ((answer < -1 || answer > 1) && !cockos) {
             probe.fail(std::string("effCanDo(\"") + capability + "\") answered " + std::to_string(answer) +
                        "; the interface answers 1 (yes), 0 (don't know) or -1 (no)");
         }
@@ -341,7 +346,6 @@ void checkOddArguments(Probe &probe) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
     const PluginIdentity &id = instance->identity();
-    vst2::AEffect *effect = instance->effect();
     const std::int32_t huge = std::numeric_limits<std::int32_t>::max();
 
     for (const std::int32_t index : {-1, id.numParams, id.numParams + 1000, huge}) {
@@ -410,8 +414,21 @@ void checkOddArguments(Probe &probe) {
         instance->setParameter(index, before);
     }
 
-    // Rates and sizes no device has, then good ones again.
-    for (const float rate : {0.0f, -44100.0f, nan}) {
+    // Rates and block sizes no device has are the pedantic odd-sizes check's.
+    instance->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    instance->dispatch(vst2::effSetBlockSize, 0, 512);
+    instance->resume();
+    AudioBuffers buffers(*instance, 512);
+    buffers.render(probe, *instance, 0, "a block of 0 frames");
+    buffers.render(probe, *instance, 512, "after odd indices and values");
+    instance->suspend();
+}
+
+void checkOddSizes(Probe &probe) {
+    probe.rule("rates and block sizes no device has get a harmless answer");
+    Subject subject(probe);
+    auto instance = subject.instance(44100.0, 512);
+    for (const float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN()}) {
         char shown[32];
         std::snprintf(shown, sizeof shown, "%g", static_cast<double>(rate));
         probe.step(std::string("effSetSampleRate(") + shown + ")");
@@ -425,15 +442,16 @@ void checkOddArguments(Probe &probe) {
     instance->dispatch(vst2::effSetBlockSize, 0, 512);
     instance->resume();
     AudioBuffers buffers(*instance, 512);
-    buffers.render(probe, *instance, 0, "a block of 0 frames");
+    vst2::AEffect *effect = instance->effect();
     if (instance->identity().hasFlag(vst2::effFlagsCanReplacing) && effect->processReplacing != nullptr) {
+        const PluginIdentity &id = instance->identity();
         std::vector<float> channel(16, 0.0f);
         std::vector<float *> pointers(static_cast<std::size_t>(std::max(id.numInputs, id.numOutputs)) + 1,
                                       channel.data());
         probe.step("processReplacing of -1 frames");
         effect->processReplacing(effect, pointers.data(), pointers.data(), -1);
     }
-    buffers.render(probe, *instance, 512, "after odd indices and values");
+    buffers.render(probe, *instance, 512, "after rates of 0, -44100 and NaN, blocks of 0 and -1 frames");
     instance->suspend();
 }
 

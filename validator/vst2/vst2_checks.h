@@ -14,6 +14,7 @@ void checkEntryPoint(Probe &probe);
 void checkDispatcher(Probe &probe);
 void checkNullPointers(Probe &probe);
 void checkOddArguments(Probe &probe);
+void checkOddSizes(Probe &probe);
 void checkTextLengths(Probe &probe);
 void checkSampleRates(Probe &probe);
 void checkAutomation(Probe &probe);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
-#include "hosting/vst2/event_list.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_events.h"
+#include "hosting/vst2/vst2_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {
@@ -27,7 +27,7 @@ vst2::intptr VST_CALLBACK answerHost(vst2::AEffect *, std::int32_t opcode, std::
 void renderCalls(benchmark::State &state, const std::string &path) {
     const auto frames = static_cast<std::int32_t>(state.range(0));
     std::string error;
-    const auto module = host::PluginModule::load(path, error);
+    const auto module = hosting::vst2::Vst2Module::load(path, error);
     if (module == nullptr) {
         state.SkipWithError(error.c_str());
         return;
@@ -49,7 +49,7 @@ void renderCalls(benchmark::State &state, const std::string &path) {
     std::vector<float> buffers(std::size_t{kMaxOutputs} * kLargestBlock);
     std::array<float *, kMaxOutputs> outputs{};
     for (std::size_t i = 0; i < outputs.size(); ++i) outputs[i] = &buffers[i * kLargestBlock];
-    host::EventList note;
+    hosting::vst2::Vst2EventList note;
     const unsigned char noteOn[] = {0x90, 69, 100};
     note.addMidi(0, noteOn, sizeof noteOn);
     dispatch(vst2::effProcessEvents, 0, note.events());
@@ -66,7 +66,7 @@ void renderCalls(benchmark::State &state, const std::string &path) {
 }
 
 void quorvaneCalls(benchmark::State &state) {
-    renderCalls(state, host::moduleNextToExecutable("Quorvane"));
+    renderCalls(state, hosting::vst2::moduleNextToExecutable("Quorvane"));
 }
 void peerCalls(benchmark::State &state) {
     renderCalls(state, kPeerPath);

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
-#include "formats/vst2/vst2.h"
 #include "hosting/clap/clap_module.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "hosting/vst3/host_objects.h"
 #include "hosting/vst3/vst3_instance.h"
 #include "hosting/vst3/vst3_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {
@@ -37,7 +37,7 @@ constexpr double kSampleRate = 44100.0;
 constexpr std::int32_t kBlockFrames = 512;
 
 std::string besideExecutable(const std::string &name) {
-    const std::string vst2 = host::moduleNextToExecutable("Quorvane");
+    const std::string vst2 = hosting::vst2::moduleNextToExecutable("Quorvane");
     return vst2.substr(0, vst2.rfind('/') + 1) + name;
 }
 
@@ -87,7 +87,7 @@ vst2::intptr VST_CALLBACK answerVersion(vst2::AEffect *, std::int32_t opcode, st
 
 void vst2Instances(benchmark::State &state, const std::string &path) {
     std::string error;
-    const auto module = host::PluginModule::load(path, error);
+    const auto module = hosting::vst2::Vst2Module::load(path, error);
     if (module == nullptr) return state.SkipWithError(error.c_str());
     measureInstances(state, [&module]() -> std::shared_ptr<void> {
         vst2::AEffect *effect = module->entry()(&answerVersion);
@@ -180,14 +180,14 @@ struct Vst3Parts {
 
 void vst3Instances(benchmark::State &state) {
     std::string error;
-    const auto module = hosting::vst3host::Vst3Module::load(besideExecutable("Quorvane.vst3"), error);
+    const auto module = hosting::vst3::Vst3Module::load(besideExecutable("Quorvane.vst3"), error);
     if (module == nullptr) return state.SkipWithError(error.c_str());
-    const std::vector<hosting::vst3host::Vst3ClassInfo> classes = hosting::vst3host::listClasses(*module);
-    const hosting::vst3host::Vst3ClassInfo *audio = nullptr;
+    const std::vector<hosting::vst3::Vst3ClassInfo> classes = hosting::vst3::listClasses(*module);
+    const hosting::vst3::Vst3ClassInfo *audio = nullptr;
     for (const auto &info : classes)
         if (info.category == "Audio Module Class") audio = &info;
     if (audio == nullptr) return state.SkipWithError("the factory lists no audio module class");
-    hosting::vst3host::HostApplication context;
+    hosting::vst3::HostApplication context;
     vst3::IPluginFactory *factory = module->factory();
     measureInstances(state, [&]() -> std::shared_ptr<void> {
         auto parts = std::make_shared<Vst3Parts>();
@@ -266,7 +266,7 @@ void lv2Instances(benchmark::State &state, const std::string &bundle, const std:
 }
 
 void ourVst2(benchmark::State &state) {
-    vst2Instances(state, host::moduleNextToExecutable("Quorvane"));
+    vst2Instances(state, hosting::vst2::moduleNextToExecutable("Quorvane"));
 }
 void ourLv2(benchmark::State &state) {
     lv2Instances(state, besideExecutable("Quorvane.lv2/"), "quorvane_dsp.so");

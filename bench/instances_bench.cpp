@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
-#include "formats/vst2/vst2.h"
-#include "hosting/vst2/event_list.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_events.h"
+#include "hosting/vst2/vst2_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {
@@ -69,7 +69,7 @@ private:
 
 void manyInstances(benchmark::State &state, const std::string &path) {
     std::string error;
-    const auto module = host::PluginModule::load(path, error);
+    const auto module = hosting::vst2::Vst2Module::load(path, error);
     if (module == nullptr) {
         state.SkipWithError(error.c_str());
         return;
@@ -87,7 +87,7 @@ void manyInstances(benchmark::State &state, const std::string &path) {
         state.SkipWithError("the plug-in gave no instance with outputs only");
         return;
     }
-    host::EventList note;
+    hosting::vst2::Vst2EventList note;
     const unsigned char noteOn[] = {0x90, 69, 100};
     note.addMidi(0, noteOn, sizeof noteOn);
     std::vector<float> buffers(kMaxOutputs * kBlockFrames);
@@ -130,7 +130,7 @@ void manyInstances(benchmark::State &state, const std::string &path) {
 }
 
 void quorvaneInstances(benchmark::State &state) {
-    manyInstances(state, host::moduleNextToExecutable("Quorvane"));
+    manyInstances(state, hosting::vst2::moduleNextToExecutable("Quorvane"));
 }
 void peerInstances(benchmark::State &state) {
     manyInstances(state, kPeerPath);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "formats/vst2/vst2.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::bench {
 namespace {
@@ -15,9 +15,9 @@ vst2::intptr VST_CALLBACK answerVersion(vst2::AEffect *, std::int32_t opcode, st
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
 }
 
-std::unique_ptr<host::PluginModule> loadQuorvane(benchmark::State &state) {
+std::unique_ptr<hosting::vst2::Vst2Module> loadQuorvane(benchmark::State &state) {
     std::string error;
-    auto module = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
+    auto module = hosting::vst2::Vst2Module::load(hosting::vst2::moduleNextToExecutable("Quorvane"), error);
     if (module == nullptr) state.SkipWithError(error.c_str());
     return module;
 }

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
 
 namespace quorvane::bench {
 namespace {
@@ -17,7 +17,7 @@ constexpr double kSampleRate = 44100.0;
 PlayingVoice::PlayingVoice() : effect_(nullptr), left_(kBlockFrames), right_(kBlockFrames) {}
 
 void PlayingVoice::note(int number, int velocity) {
-    host::EventList list;
+    hosting::vst2::Vst2EventList list;
     const unsigned char message[] = {0x90, static_cast<unsigned char>(number), static_cast<unsigned char>(velocity)};
     list.addMidi(0, message, sizeof message);
     effect_.processEvents(list.events());

@@ -23,7 +23,7 @@
 #include "files/midi_sequence.h"
 #include "hosting/block_renderer.h"
 #include "hosting/hosted_instrument.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 
 extern char **environ;
 
@@ -46,7 +46,7 @@ double threadCpuSeconds() {
 }
 
 std::string besideExecutable(const std::string &name) {
-    const std::string vst2 = host::moduleNextToExecutable("Quorvane");
+    const std::string vst2 = hosting::vst2::moduleNextToExecutable("Quorvane");
     return vst2.substr(0, vst2.rfind('/') + 1) + name;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hosting/vst2/plugin_instance.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_instance.h"
+#include "hosting/vst2/vst2_module.h"
 #include "standalone/block_player.h"
 
 namespace quorvane::bench {
@@ -20,13 +20,13 @@ namespace {
 constexpr unsigned char kNoteOn[] = {0x90, 69, 100};
 
 struct LoadedQuorvane {
-    std::unique_ptr<host::PluginModule> module;
-    std::unique_ptr<host::PluginInstance> instance;
+    std::unique_ptr<hosting::vst2::Vst2Module> module;
+    std::unique_ptr<hosting::vst2::Vst2Instance> instance;
 
     LoadedQuorvane(benchmark::State &state, std::int32_t frames) {
         std::string error;
-        module = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
-        if (module != nullptr) instance = host::PluginInstance::create(*module, {48000.0, frames}, error);
+        module = hosting::vst2::Vst2Module::load(hosting::vst2::moduleNextToExecutable("Quorvane"), error);
+        if (module != nullptr) instance = hosting::vst2::Vst2Instance::create(*module, {48000.0, frames}, error);
         if (instance == nullptr) {
             state.SkipWithError(error.c_str());
             return;

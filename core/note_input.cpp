@@ -3,13 +3,11 @@
 #include <cmath>
 
 #include "core/parameter_table.h"
+#include "interfaces/midi.h"
 
 namespace quorvane {
 namespace {
 
-constexpr unsigned char kNoteOff = 0x80;
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kControlChange = 0xB0;
 // Channel mode message "poly mode on" is the only controller that releases the voice.
 constexpr unsigned char kReleaseController = 126;
 
@@ -23,14 +21,14 @@ std::uint8_t midiVelocityOf(double velocity) {
 
 bool readNoteMessage(const unsigned char *midiData, std::size_t size, NoteMessage &message) {
     if (midiData == nullptr || size < 3) return false;
-    const auto status = static_cast<unsigned char>(midiData[0] & 0xF0);
-    if (status == kNoteOn || status == kNoteOff) {
+    const auto status = static_cast<unsigned char>(midi::kindOf(midiData[0]));
+    if (status == midi::kNoteOn || status == midi::kNoteOff) {
         const auto note = static_cast<std::uint8_t>(midiData[1] & 0x7F);
-        const auto velocity = static_cast<std::uint8_t>(status == kNoteOff ? 0 : midiData[2] & 0x7F);
+        const auto velocity = static_cast<std::uint8_t>(status == midi::kNoteOff ? 0 : midiData[2] & 0x7F);
         message = {velocity != 0 ? NoteMessage::Kind::NoteOn : NoteMessage::Kind::NoteOff, note, velocity};
         return true;
     }
-    if (status == kControlChange && midiData[1] == kReleaseController) {
+    if (status == midi::kControlChange && midiData[1] == kReleaseController) {
         message = {NoteMessage::Kind::ReleaseAll, 0, 0};
         return true;
     }

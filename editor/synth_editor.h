@@ -11,6 +11,8 @@
 // crosses inside the connection.
 #pragma once
 
+#include <cstdint>
+
 #include "core/editor_connection.h"
 #include "resources/artwork_layout.h"
 #include "window/app_window.h"
@@ -23,6 +25,9 @@ public:
     // The editor's own size at 1x; at 2x everything is twice as large.
     static constexpr int kWidth = resources::kSkinWidth;
     static constexpr int kHeight = resources::kSkinHeight;
+    // How often a format whose host idles no editor (CLAP, VST 3) calls `idle`: about as often as
+    // a VST 2 host's idle calls come.
+    static constexpr unsigned kIdlePeriodMs = 20;
 
     // The connection must outlive the editor. The artwork is loaded here, once per scale.
     explicit SynthEditor(EditorConnection &connection);
@@ -46,6 +51,13 @@ public:
     // editor moves it to the new parent.
     bool open(void *parentWindow);
     void close();
+    bool isOpen() const { return hWnd != nullptr; }
+    // The open editor's window as the platform knows it (an HWND on Windows, an X11 window id
+    // elsewhere), for a host that asks for it; 0 while closed.
+    std::uintptr_t systemWindow() const { return hWnd != nullptr ? platformWindowOf(hWnd) : 0; }
+    // The descriptor that becomes readable when the open editor's window has messages waiting,
+    // for a host's event loop to watch (host_window.h says where there is one); -1 elsewhere.
+    int waitingMessagesDescriptor() const { return ::waitingMessagesDescriptor(hWnd); }
     // Called periodically: reads the window's waiting messages, then composes a frame if anything
     // shown changed since the last idle.
     void idle();

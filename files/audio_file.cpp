@@ -43,13 +43,6 @@ bool fitsIn(std::uint64_t limit, std::int64_t frames, int channels, int bytesPer
     return frames >= 0 && static_cast<std::uint64_t>(frames) <= (limit - headerAllowance(channels)) / frameBytes;
 }
 
-std::string gibibytes(std::int64_t frames, int channels) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f GiB",
-                  static_cast<double>(frames) * channels * 4.0 / (1024.0 * 1024.0 * 1024.0));
-    return text;
-}
-
 // IFF counts a chunk's size in a signed 32-bit number.
 constexpr std::uint64_t kAiffLimit = 0x7FFFFFFF;
 constexpr std::uint64_t kRiffLimit = 0xFFFFFFFF;

@@ -10,6 +10,7 @@
 
 #include "files/audio_file.h"
 #include "files/float_wav.h"
+#include "files/output_format.h"
 
 namespace quorvane::host {
 namespace {
@@ -28,13 +29,6 @@ std::string systemMessage(DWORD code) {
         message.pop_back();
     if (message.empty()) message = "error " + std::to_string(code);
     return message;
-}
-
-std::string gibibytes(std::int64_t frames, int channels) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f GiB",
-                  static_cast<double>(frames) * channels * 4.0 / (1024.0 * 1024.0 * 1024.0));
-    return text;
 }
 
 bool writeAll(HANDLE file, const void *bytes, std::size_t size) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "interfaces/midi.h"
+
 namespace quorvane::host {
 namespace {
 
@@ -42,12 +44,6 @@ struct TrackEvent {
     std::uint32_t microsecondsPerQuarter = 0;
 };
 
-// The number of data bytes that follow a channel status byte.
-std::size_t dataBytesOf(unsigned char status) {
-    const unsigned kind = status & 0xF0u;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
-
 // Walks the events of one track chunk, bytes [begin, end) of the file, never reading outside it.
 class TrackReader {
 public:
@@ -70,7 +66,7 @@ public:
 
         const std::size_t statusAt = position_;
         unsigned char status = file_[position_];
-        if (status < 0x80) {
+        if (status < midi::kFirstStatus) {
             if (runningStatus_ == 0) {
                 error = "data byte " + hexByte(status) + " without a running status" + atByte(position_);
                 return Step::Fault;
@@ -80,9 +76,9 @@ public:
             ++position_;
         }
 
-        if (status < 0xF0) return readChannelMessage(status, start, event, error);
+        if (status < midi::kSystemExclusive) return readChannelMessage(status, start, event, error);
         if (status == 0xFF) return readMeta(start, event, error);
-        if (status == 0xF0 || status == 0xF7) {
+        if (status == midi::kSystemExclusive || status == midi::kEndOfExclusive) {
             std::uint32_t length = 0;
             if (!readQuantity(length, start, error) || !skip(length, "system exclusive event", start, error))
                 return Step::Fault;
@@ -95,7 +91,7 @@ public:
 private:
     Step readChannelMessage(unsigned char status, std::size_t start, TrackEvent &event, std::string &error) {
         runningStatus_ = status;
-        const std::size_t count = dataBytesOf(status);
+        const std::size_t count = midi::dataBytesOf(status);
         if (end_ - position_ < count) return runsPastTheEnd(start, error);
         event.kind = EventKind::Channel;
         event.message.bytes[0] = status;

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
+#include "interfaces/midi.h"
+
 namespace quorvane::host {
-namespace {
 
-// The number of data bytes that follow a channel status byte.
-std::uint8_t dataBytesOf(unsigned status) {
-    const unsigned kind = status & 0xF0u;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
-
-}  // namespace
+using midi::dataBytesOf;
 
 TimedMidiMessage MidiMessages::operator[](std::size_t index) const {
     if (!timed_.empty()) return timed_[index];

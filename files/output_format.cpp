@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace quorvane::host {
 namespace {
@@ -80,6 +81,13 @@ const char *formatName(OutputFormat format) {
         return "FLAC";
     }
     return "";
+}
+
+std::string gibibytes(std::int64_t frames, int channels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB",
+                  static_cast<double>(frames) * channels * 4.0 / (1024.0 * 1024.0 * 1024.0));
+    return text;
 }
 
 }  // namespace quorvane::host

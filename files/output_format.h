@@ -1,6 +1,7 @@
 // The audio file formats quorvane-host writes, chosen by the output file's extension.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,8 @@ std::string formatRefusal(OutputFormat format);
 
 // The format's usual name, for messages: "WAV", "AIFF-C", ...
 const char *formatName(OutputFormat format);
+
+// The size of `frames` frames of 32-bit samples, for messages: "2.5 GiB".
+std::string gibibytes(std::int64_t frames, int channels);
 
 }  // namespace quorvane::host

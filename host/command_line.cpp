@@ -173,11 +173,12 @@ std::string usageText() {
            "second shows its progress on stderr when that is a terminal.\n"
            "\n"
            "  --rate HZ        sample rate, " +
-           std::to_string(kLowestRenderRate) + " to " + std::to_string(kHighestRenderRate) +
-           " (default 44100)\n"
+           std::to_string(kLowestRenderRate) + " to " + std::to_string(kHighestRenderRate) + " (default " +
+           std::to_string(kDefaultSampleRate) +
+           ")\n"
            "  --block N        frames per render call, 1 to " +
-           std::to_string(kLargestBlockSize) +
-           " (default 512)\n"
+           std::to_string(kLargestBlockSize) + " (default " + std::to_string(kDefaultBlockSize) +
+           ")\n"
            "  --tail SECONDS   time rendered after the end of the MIDI file (default 2)\n"
            "  --max-seconds S  refuses, before writing anything, a render longer than S seconds,\n"
            "                   the MIDI file and the tail together (default 3600)\n"

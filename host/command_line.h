@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/output_format.h"
+#include "hosting/hosted_instrument.h"
 
 namespace quorvane::host {
 
@@ -22,8 +23,8 @@ struct CommandOptions {
     std::string midiPath;
     std::string outputPath;
     OutputFormat outputFormat = OutputFormat::Wav;
-    int sampleRate = 44100;
-    std::int32_t blockSize = 512;
+    int sampleRate = kDefaultSampleRate;
+    std::int32_t blockSize = kDefaultBlockSize;
     double tailSeconds = 2.0;
     // The longest render accepted, the MIDI file's length and the tail together.
     double maxSeconds = 3600.0;

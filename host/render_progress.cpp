@@ -2,22 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
+
+#include "hosting/formatted.h"
 
 namespace quorvane::host {
 namespace {
 
-// Every text here is short: one line of a terminal.
-std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char *format, ...) {
-    char text[160];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
+using hosting::formatted;
 
 constexpr std::chrono::seconds kQuietStart{1};
 constexpr std::chrono::milliseconds kBetweenShows{250};

@@ -39,19 +39,19 @@ int countXError(::Display *, XErrorEvent *) {
     return 0;
 }
 
-struct EditorRect {
+struct EditorSize {
     int width = 0;
     int height = 0;
 };
 
-EditorRect editorRect(HostedInstrument &instrument) {
-    EditorRect rect;
-    if (!instrument.editorSize(rect.width, rect.height)) return {};
-    return rect;
+EditorSize editorSizeOf(HostedInstrument &instrument) {
+    EditorSize size;
+    if (!instrument.editorSize(size.width, size.height)) return {};
+    return size;
 }
 
-bool plausible(const EditorRect &rect) {
-    return rect.width > 0 && rect.height > 0 && rect.width <= kLargestEditorSide && rect.height <= kLargestEditorSide;
+bool plausible(const EditorSize &size) {
+    return size.width > 0 && size.height > 0 && size.width <= kLargestEditorSide && size.height <= kLargestEditorSide;
 }
 
 // The shift that brings a visual's colour mask down to an 8-bit channel.
@@ -136,16 +136,16 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
 
     // Some editors know their size only once open; the window is then created at the size they
     // give after opening.
-    EditorRect rect = editorRect(instrument);
-    const bool sizeKnown = plausible(rect);
-    if (!sizeKnown) rect = {1, 1};
+    EditorSize size = editorSizeOf(instrument);
+    const bool sizeKnown = plausible(size);
+    if (!sizeKnown) size = {1, 1};
 
     const int screen = DefaultScreen(x);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = kBareColour;
     attributes.event_mask = StructureNotifyMask | KeyPressMask;
-    display->window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(rect.width),
-                                    static_cast<unsigned>(rect.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+    display->window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(size.width),
+                                    static_cast<unsigned>(size.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                     CWBackPixel | CWEventMask, &attributes);
     const Window window = display->window;
 
@@ -160,8 +160,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
     XSetWMProtocols(x, window, &display->deleteWindow, 1);
 
     std::unique_ptr<EditorWindow> editor(new EditorWindow(instrument, std::move(display)));
-    editor->width_ = rect.width;
-    editor->height_ = rect.height;
+    editor->width_ = size.width;
+    editor->height_ = size.height;
 
     if (!instrument.openEditor(static_cast<std::uintptr_t>(window))) {
         error = "the plug-in's editor did not open";
@@ -169,21 +169,21 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
     }
     editor->editorOpen_ = true;
     if (!sizeKnown) {
-        rect = editorRect(instrument);
-        if (!plausible(rect)) {
+        size = editorSizeOf(instrument);
+        if (!plausible(size)) {
             error = "the plug-in's editor gives no usable size";
             return nullptr;
         }
-        editor->width_ = rect.width;
-        editor->height_ = rect.height;
-        XResizeWindow(x, window, static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+        editor->width_ = size.width;
+        editor->height_ = size.height;
+        XResizeWindow(x, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
     }
 
     // A fixed size: the editor draws at one size and does not follow a resized frame.
     XSizeHints *hints = XAllocSizeHints();
     hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = rect.width;
-    hints->min_height = hints->max_height = rect.height;
+    hints->min_width = hints->max_width = size.width;
+    hints->min_height = hints->max_height = size.height;
     XSetWMNormalHints(x, window, hints);
     XFree(hints);
 

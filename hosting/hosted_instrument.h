@@ -16,9 +16,13 @@
 
 namespace quorvane::host {
 
+// What our hosts play at when nobody says otherwise: the render command's defaults, too.
+inline constexpr std::int32_t kDefaultSampleRate = 44100;
+inline constexpr std::int32_t kDefaultBlockSize = 512;
+
 struct InstanceSettings {
-    double sampleRate = 44100.0;
-    std::int32_t blockSize = 512;
+    double sampleRate = kDefaultSampleRate;
+    std::int32_t blockSize = kDefaultBlockSize;
 };
 
 // One MIDI channel message of one to three bytes, `frame` frames after the start of its block.

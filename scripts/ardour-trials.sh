@@ -20,21 +20,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-say() { printf 'ardour-trials: %s\n' "$*" >&2; }
-die() { say "$*"; exit 1; }
+trial_name=ardour-trials trial_keep=ARDOUR_KEEP
+source scripts/trial-common.sh
 
 # --- What it needs: the build's packages, the DAW, a virtual display and the measuring tools. ---
-bash scripts/install-deps.sh --native-only
-pkgs=(ardour xvfb xauth sox python3)
-missing=()
-for pkg in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+trial_need_packages ardour xvfb xauth sox python3
 # QUORVANE_TRIAL_INSTALLED=1: the bundles the package installed in /usr/lib/vst3 and /usr/lib/lv2,
 # Ardour's own default folders, not the build's.
 installed=${QUORVANE_TRIAL_INSTALLED:-0}
@@ -43,17 +33,7 @@ if [ "$installed" != 1 ]; then
   cmake --build --preset linux --target Quorvane_vst3 quorvane_lv2_dsp quorvane_lv2_ui
 fi
 
-work=$(mktemp -d /tmp/ardour-trials.XXXXXX)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null || true
-    wait "${pids[$i]}" 2>/dev/null || true
-  done
-  if [ "${ARDOUR_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trial_work_folder
 
 # --- A fresh user with the bundles installed where Ardour looks by default. -------------------
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
@@ -77,11 +57,7 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<EOF
 EOF
 touch "$XDG_CONFIG_HOME/ardour7/.a7"
 
-exec {dfd}<> <(:)
-Xvfb -displayfd "$dfd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$dfd" dnum || die "Xvfb did not start (see $work/xvfb.log)"
-export DISPLAY=:$dnum
+trial_start_display 1280x800x24 20
 
 # Window > Plugin Manager > "Discover new Plugins" runs this scanner on each new VST 3 bundle.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$vst3_bundle" \

@@ -28,25 +28,11 @@ lv2) out=${1:-docs/daw-lv2.png} ;;
 esac
 case $out in /*) ;; *) out=$root/$out ;; esac
 
-say() { printf 'daw-screenshot: %s\n' "$*" >&2; }
-die() {
-  say "$*"
-  [ -z "${DISPLAY:-}" ] || import -window root "$work/failed.png" 2>/dev/null || true
-  exit 1
-}
+trial_name=daw-screenshot trial_keep=DAW_KEEP trial_failure_picture=1
+source scripts/trial-common.sh
 
 # --- What it needs: the build's packages, the DAW, a window manager and X tools. ---------------
-bash scripts/install-deps.sh --native-only
-daw_pkgs=(ardour xvfb xauth openbox xdotool x11-utils imagemagick)
-missing=()
-for pkg in "${daw_pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+trial_need_packages ardour xvfb xauth openbox xdotool x11-utils imagemagick
 
 plugin=${DAW_PLUGIN:-}
 if [ -z "$plugin" ] && [ "$format" = vst3 ]; then
@@ -65,17 +51,7 @@ fi
 [ -e "$plugin" ] || die "no plug-in at $plugin"
 
 # --- A fresh user: own home, the plug-in copied into ~/.vst. ----------------------------------
-work=$(mktemp -d /tmp/daw-screenshot.XXXXXX)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null || true
-    wait "${pids[$i]}" 2>/dev/null || true
-  done
-  if [ "${DAW_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trial_work_folder
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 unset JACK_DEFAULT_SERVER
 mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7" "$HOME/.local/share"
@@ -179,34 +155,13 @@ done
 [ $made = 1 ] || die "could not make the project (see $work/project.log)"
 
 # --- A desktop: Xvfb on a free display, a window manager, Ardour. ------------------------------
-exec {dfd}<> <(:)
-Xvfb -displayfd "$dfd" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$dfd" dnum || die "Xvfb did not start (see $work/xvfb.log)"
-export DISPLAY=:$dnum
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+trial_start_display 1600x1000x24 20
+trial_start_window_manager
 
 say "starting Ardour on $DISPLAY"
 ardour -n -a "$project/daw.ardour" >"$work/ardour.log" 2>&1 &
 pids+=($!)
-ardour_pid=$!
-
-wait_window() { # NAME-REGEX SECONDS -> window id on stdout
-  local i
-  for ((i = 0; i < $2 * 2; i++)); do
-    kill -0 "$ardour_pid" 2>/dev/null || die "Ardour exited (see $work/ardour.log)"
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
-origin() { # WINDOW -> "X Y" of its top-left corner on the screen
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
-}
+host_pid=$! host_title=Ardour host_log=$work/ardour.log
 
 main=$(wait_window '^daw - Ardour' 90) || die "Ardour's main window did not appear (see $work/ardour.log)"
 sleep 3

@@ -17,24 +17,11 @@ case $out in /*) ;; *) out=$root/$out ;; esac
 presets_out=${2:-docs/jalv-presets.png}
 case $presets_out in /*) ;; *) presets_out=$root/$presets_out ;; esac
 
-say() { printf 'jalv-trial: %s\n' "$*" >&2; }
-die() {
-  say "$*"
-  exit 1
-}
+trial_name=jalv-trial trial_keep=JALV_KEEP
+source scripts/trial-common.sh
 
 # --- What it needs: the build's packages, jalv, and X tools for the picture. ------------------
-bash scripts/install-deps.sh --native-only
-trial_pkgs=(jalv xvfb xauth x11-utils xdotool imagemagick sox)
-missing=()
-for pkg in "${trial_pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+trial_need_packages jalv xvfb xauth x11-utils xdotool imagemagick sox
 
 # QUORVANE_TRIAL_INSTALLED=1: the bundle the package installed in /usr/lib/lv2, not the build's.
 installed=${QUORVANE_TRIAL_INSTALLED:-0}
@@ -43,17 +30,7 @@ if [ "$installed" != 1 ]; then
   cmake --build --preset linux --target quorvane_lv2_dsp quorvane_lv2_ui
 fi
 
-work=$(mktemp -d /tmp/jalv-trial.XXXXXX)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null || true
-    wait "${pids[$i]}" 2>/dev/null || true
-  done
-  if [ "${JALV_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trial_work_folder
 
 # --- A fresh user: own home, the bundle installed with the README's one-line copy. ------------
 export HOME=$work/home
@@ -62,11 +39,7 @@ mkdir -p ~/.lv2
 unset LV2_PATH
 
 # --- A virtual display and a JACK server of our own. ------------------------------------------
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 number <&"$displayfd" || die "Xvfb did not start"
-export DISPLAY=:$number
+trial_start_display 800x600x24 10
 
 export JACK_DEFAULT_SERVER=quorvane-jalv-$$
 export JACK_NO_AUDIO_RESERVATION=1

@@ -26,42 +26,18 @@ esac
 out=${1:-$picture}
 case $out in /*) ;; *) out=$root/$out ;; esac
 
-say() { printf 'qtractor-screenshot: %s\n' "$*" >&2; }
-die() {
-  say "$*"
-  [ -z "${DISPLAY:-}" ] || import -window root "$work/failed.png" 2>/dev/null || true
-  exit 1
-}
+trial_name=qtractor-screenshot trial_keep=QTRACTOR_KEEP trial_failure_picture=1
+source scripts/trial-common.sh
 
 # --- What it needs: the build's packages, the DAW, JACK, a window manager and X tools. ---------
-bash scripts/install-deps.sh --native-only
-pkgs=(qtractor jackd2 libasound2-dev gcc xvfb xauth openbox xdotool x11-utils imagemagick sox)
-missing=()
-for pkg in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+trial_need_packages qtractor jackd2 libasound2-dev gcc xvfb xauth openbox xdotool x11-utils imagemagick sox
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target "$target"
 plugin=$root/build/linux/$file
 [ -f "$plugin" ] || die "no plug-in at $plugin"
 
-work=$(mktemp -d /tmp/qtractor-screenshot.XXXXXX)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null || true
-    wait "${pids[$i]}" 2>/dev/null || true
-  done
-  if [ "${QTRACTOR_KEEP:-0}" = 1 ]; then say "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trial_work_folder
 
 preload=""
 if [ ! -e /dev/snd/seq ]; then
@@ -186,34 +162,13 @@ cat >"$project/quorvane.qtr" <<EOF
 EOF
 
 # --- A desktop: Xvfb on a free display, a window manager, Qtractor. ---------------------------
-exec {dfd}<> <(:)
-Xvfb -displayfd "$dfd" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$dfd" dnum || die "Xvfb did not start (see $work/xvfb.log)"
-export DISPLAY=:$dnum
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
+trial_start_display 1600x1000x24 20
+trial_start_window_manager
 
 say "starting Qtractor on $DISPLAY"
 LD_PRELOAD=$preload qtractor "$project/quorvane.qtr" >"$work/qtractor.log" 2>&1 &
 pids+=($!)
-qtractor_pid=$!
-
-wait_window() { # NAME-REGEX SECONDS -> window id on stdout
-  local i
-  for ((i = 0; i < $2 * 2; i++)); do
-    kill -0 "$qtractor_pid" 2>/dev/null || die "Qtractor exited (see $work/qtractor.log)"
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
-origin() { # WINDOW -> "X Y" of its top-left corner on the screen
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
-}
+host_pid=$! host_title=Qtractor host_log=$work/qtractor.log
 
 
 main=$(wait_window 'quorvane\.qtr' 60) || die "Qtractor's main window did not appear (see $work/qtractor.log)"

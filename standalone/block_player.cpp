@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interfaces/midi.h"
+
 namespace quorvane::standalone {
 
 BlockPlayer::BlockPlayer() {
-    static_assert(offsetof(vst2::VstEvents, events) % sizeof(vst2::intptr) == 0);
-    static_assert(sizeof(vst2::VstEvent *) == sizeof(vst2::intptr));
     for (vst2::VstMidiEvent &event : events_) {
         event.type = vst2::kVstMidiType;
         event.byteSize = sizeof(vst2::VstMidiEvent);
@@ -29,7 +29,9 @@ void BlockPlayer::attach(vst2::AEffect *effect, std::int32_t maxFrames) {
 }
 
 void BlockPlayer::addMidi(std::uint32_t frame, const unsigned char *bytes, std::size_t size) {
-    if (count_ == kMaxEvents || size == 0 || size > 3 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return;
+    if (count_ == kMaxEvents || size == 0 || size > 3 || bytes[0] < midi::kFirstStatus ||
+        bytes[0] >= midi::kSystemExclusive)
+        return;
     vst2::VstMidiEvent &event = events_[count_];
     std::memset(event.midiData, 0, sizeof event.midiData);
     std::memcpy(event.midiData, bytes, size);
@@ -43,8 +45,8 @@ void BlockPlayer::render(float *left, float *right, std::uint32_t frames) {
         std::fill_n(right, frames, 0.0f);
         return;
     }
-    auto *list = reinterpret_cast<vst2::VstEvents *>(list_.data());
-    auto **slots = reinterpret_cast<vst2::VstEvent **>(list_.data() + kHeaderWords);
+    vst2::VstEvents *list = hosting::vst2::events_layout::header(list_.data());
+    vst2::VstEvent **slots = hosting::vst2::events_layout::slots(list_.data());
     std::size_t next = 0;
     for (std::uint32_t start = 0; start < frames;) {
         const auto length = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - start, maxFrames_));

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "hosting/vst2/vst2_events_layout.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::standalone {
 
@@ -46,9 +47,8 @@ private:
     std::size_t count_ = 0;
     std::array<std::uint32_t, kMaxEvents> frames_{};
     std::array<vst2::VstMidiEvent, kMaxEvents> events_{};
-    // The VstEvents header followed by its pointer slots, as the interface lays them out.
-    static constexpr std::size_t kHeaderWords = offsetof(vst2::VstEvents, events) / sizeof(vst2::intptr);
-    std::array<vst2::intptr, kHeaderWords + kMaxEvents> list_{};
+    // The VstEvents header followed by its pointer slots.
+    std::array<vst2::intptr, hosting::vst2::events_layout::wordsFor(kMaxEvents)> list_{};
     // Silent inputs for plug-ins that read them, and room for outputs beyond the first two.
     std::vector<float> silence_;
     std::vector<float> spare_;

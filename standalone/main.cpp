@@ -27,13 +27,13 @@
 
 #include "core/identity.h"
 #include "core/presets.h"
-#include "formats/vst2/editor_scale.h"
 #include "hosting/display_connection.h"
 #include "hosting/editor_window.h"
 #include "hosting/program_messages.h"
-#include "hosting/vst2/plugin_instance.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_instance.h"
 #include "hosting/vst2/vst2_instrument.h"
+#include "hosting/vst2/vst2_module.h"
+#include "interfaces/vst2_editor_scale.h"
 #include "standalone/audio_output.h"
 #include "standalone/block_player.h"
 #include "standalone/desktop_scale.h"
@@ -70,7 +70,7 @@ int watchSignals() {
 // Answers whether the settings may be saved at the end: a file that could not be read is never
 // replaced, since it may be of a later version or edited by hand. It is set aside, or, where that
 // cannot be done, left alone.
-bool restoreSettings(host::PluginInstance &instance, const std::string &path) {
+bool restoreSettings(hosting::vst2::Vst2Instance &instance, const std::string &path) {
     if (path.empty()) return true;
     SettingValues values{};
     std::string why;
@@ -100,7 +100,7 @@ bool restoreSettings(host::PluginInstance &instance, const std::string &path) {
     return true;
 }
 
-bool keepSettings(host::PluginInstance &instance, const std::string &path) {
+bool keepSettings(hosting::vst2::Vst2Instance &instance, const std::string &path) {
     if (path.empty()) return true;
     SettingValues values{};
     for (std::int32_t index = 0; index < kNumParameters; ++index) values[index] = instance.parameter(index);
@@ -144,12 +144,12 @@ bool closeWithin(std::unique_ptr<AudioOutput> &output, std::chrono::milliseconds
 // Only the five knobs change; the pad's targets stay where the player left them.
 class PresetChooser {
 public:
-    PresetChooser(host::PluginInstance &instance, host::EditorWindow &window, const Preset *chosen)
+    PresetChooser(hosting::vst2::Vst2Instance &instance, host::EditorWindow &window, const Preset *chosen)
         : instance_(instance), window_(window), presets_(factoryPresets()) {
         if (chosen != nullptr) show(static_cast<std::ptrdiff_t>(chosen - presets_.data()));
     }
 
-    static void apply(host::PluginInstance &instance, const Preset &preset) {
+    static void apply(hosting::vst2::Vst2Instance &instance, const Preset &preset) {
         for (std::size_t i = 0; i < kPresetKnobs.size(); ++i) instance.setParameter(kPresetKnobs[i], preset.knobs[i]);
     }
 
@@ -174,7 +174,7 @@ private:
         window_.setTitle("Quorvane: " + std::string(presets_[static_cast<std::size_t>(index)].name));
     }
 
-    host::PluginInstance &instance_;
+    hosting::vst2::Vst2Instance &instance_;
     host::EditorWindow &window_;
     std::span<const Preset> presets_;
     std::ptrdiff_t current_ = -1;
@@ -207,7 +207,7 @@ Ending runInterface(host::EditorWindow &window, PresetChooser &presets, const Au
 // Next to this program in a build tree or an unpacked archive; installed, the program sits in
 // <prefix>/bin and the module in <prefix>/lib/vst, where VST 2 hosts look for it.
 std::string instrumentModulePath() {
-    const std::filesystem::path beside = host::moduleNextToExecutable("Quorvane");
+    const std::filesystem::path beside = hosting::vst2::moduleNextToExecutable("Quorvane");
     std::error_code ignored;
     if (std::filesystem::exists(beside, ignored)) return beside.string();
     const std::filesystem::path installed = beside.parent_path().parent_path() / "lib" / "vst" / beside.filename();
@@ -225,9 +225,9 @@ int run(const Options &options) {
     auto output = openAudioOutput(options, player, error);
     if (output == nullptr) return fail(error);
 
-    auto module = host::PluginModule::load(instrumentModulePath(), error);
+    auto module = hosting::vst2::Vst2Module::load(instrumentModulePath(), error);
     if (module == nullptr) return fail(error);
-    auto instance = host::PluginInstance::create(*module, {output->sampleRate(), output->blockSize()}, error);
+    auto instance = hosting::vst2::Vst2Instance::create(*module, {output->sampleRate(), output->blockSize()}, error);
     if (instance == nullptr) return fail(error);
     if (instance->identity().numOutputs != 2) return fail("the plug-in next to quorvane is not a stereo instrument");
 
@@ -242,7 +242,7 @@ int run(const Options &options) {
     // a request of our own, before the editor's size is read.
     const double scale = options.scale != 0 ? options.scale : desktopScale();
     instance->dispatch(vst2::effVendorSpecific, kVst2EditorScaleRequest, 0, nullptr, static_cast<float>(scale));
-    host::Vst2Instrument hosted(*instance);
+    hosting::vst2::Vst2Instrument hosted(*instance);
     auto window = host::EditorWindow::open(hosted, "Quorvane", error);
     if (window == nullptr) return fail(error);
     PresetChooser presets(*instance, *window, preset);

@@ -2,7 +2,7 @@
 #   cmake -DSOURCE_DIR=<dir> -DCLANG_FORMAT=<program> -P check_format.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(folders engine core window editor resources formats hosting files host validator tools standalone tests bench examples web)
+set(folders interfaces engine core window editor resources formats hosting files host validator tools standalone tests bench examples web)
 set(files "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.c")

@@ -1,5 +1,5 @@
-// The battery of checks, in the order they run. Each is a function of the probe alone: it loads
-// the plug-in itself, so that it can run in a process of its own.
+// What a check of the validator is, in every format's battery. Each is a function of the probe
+// alone: it loads the plug-in itself, so that it can run in a process of its own.
 #pragma once
 
 #include <span>
@@ -20,22 +20,5 @@ struct Check {
     void (*run)(Probe &probe);
     Level level = Level::Required;
 };
-
-std::span<const Check> allChecks();
-
-// The checks, by area (check_plugin.cpp, check_audio.cpp, check_editor.cpp).
-void checkEntryPoint(Probe &probe);
-void checkDispatcher(Probe &probe);
-void checkNullPointers(Probe &probe);
-void checkOddArguments(Probe &probe);
-void checkOddSizes(Probe &probe);
-void checkTextLengths(Probe &probe);
-void checkSampleRates(Probe &probe);
-void checkAutomation(Probe &probe);
-void checkReadBack(Probe &probe);
-void checkEvents(Probe &probe);
-void checkSuspendResume(Probe &probe);
-void checkEditor(Probe &probe);
-void checkManyInstances(Probe &probe);
 
 }  // namespace quorvane::host::validator

@@ -10,7 +10,7 @@ namespace quorvane::host::validator {
 class ParentWindow {
 public:
     // Whether windows can be shown at all (on Linux: whether an X11 display is named).
-    static bool displayAvailable();
+    static bool displayNamed();
     // Opens a visible window of the given size; null with `why` set when there is no display.
     static std::unique_ptr<ParentWindow> open(int width, int height, std::string &why);
     ~ParentWindow();

@@ -18,7 +18,7 @@ struct ParentWindow::System {
     HWND window = nullptr;
 };
 
-bool ParentWindow::displayAvailable() {
+bool ParentWindow::displayNamed() {
     return true;
 }
 

@@ -16,7 +16,7 @@ struct ParentWindow::System {
     Window window = 0;
 };
 
-bool ParentWindow::displayAvailable() {
+bool ParentWindow::displayNamed() {
     const char *name = std::getenv("DISPLAY");
     return name != nullptr && *name != '\0';
 }

@@ -8,17 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "hosting/clap/clap_instrument.h"
 #include "hosting/option_parsing.h"
+#include "hosting/plugin_format.h"
 #include "hosting/program_messages.h"
-#include "hosting/vst3/vst3_instrument.h"
 #include "validator/checks.h"
 #include "validator/clap/clap_checks.h"
 #include "validator/isolation.h"
 #include "validator/probe.h"
+#include "validator/vst2/vst2_checks.h"
 #include "validator/vst3/vst3_checks.h"
 #if !defined(_WIN32)
-#include "hosting/lv2/lv2_hosted_instrument.h"
 #include "validator/lv2/lv2_checks.h"
 #endif
 
@@ -45,12 +44,21 @@ struct Arguments {
 // The battery a plug-in's path asks for: CLAP's for a .clap file, VST 3's for a .vst3 bundle,
 // LV2's for an LV2 bundle or a URI, VST 2's for any other.
 std::span<const Check> batteryFor(const std::string &path) {
-    if (isClapPath(path)) return clapChecks();
-    if (isVst3Path(path)) return vst3Checks();
+    switch (pluginFormatOf(path)) {
+    case PluginFormat::Clap:
+        return clapChecks();
+    case PluginFormat::Vst3:
+        return vst3Checks();
+    case PluginFormat::Lv2:
 #if !defined(_WIN32)
-    if (looksLikeLv2(path)) return lv2Checks();
+        return lv2Checks();
+#else
+        break;
 #endif
-    return allChecks();
+    case PluginFormat::Vst2:
+        break;
+    }
+    return vst2Checks();
 }
 
 const Check *findCheck(std::span<const Check> battery, std::string_view name) {
@@ -135,7 +143,7 @@ bool parse(int argc, const char *const *argv, Arguments &arguments, std::string 
     }
     arguments.options.pluginPath = positional.front();
     const std::span<const Check> battery = batteryFor(arguments.options.pluginPath);
-    if (!arguments.options.pluginId.empty() && battery.data() == allChecks().data()) {
+    if (!arguments.options.pluginId.empty() && battery.data() == vst2Checks().data()) {
         error = "a VST 2 module holds one plug-in and takes no --plugin-id";
         return false;
     }
@@ -255,7 +263,7 @@ std::string validateUsageText() {
         "check; --seed (default 1) picks the random automation and events; --plugin-id picks the plug-in\n"
         "of a file that holds several, as for a render (by default every CLAP plug-in of the module,\n"
         "or the first). The checks:\n";
-    for (const Check &check : allChecks()) {
+    for (const Check &check : vst2Checks()) {
         std::string name = check.name;
         name.resize(16, ' ');
         text += "  " + name + (check.level == Level::Pedantic ? "(pedantic) " : "") + check.summary + "\n";

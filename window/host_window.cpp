@@ -59,3 +59,11 @@ int waitingMessagesDescriptor([[maybe_unused]] HWND window) {
     return quorvane::win32::eventDescriptor(window);
 #endif
 }
+
+std::uintptr_t platformWindowOf(HWND window) {
+#if defined(_WIN32)
+    return reinterpret_cast<std::uintptr_t>(window);
+#else
+    return quorvane::win32::systemWindowOf(window);
+#endif
+}

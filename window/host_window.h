@@ -10,6 +10,8 @@
 // Threads: the host's user-interface thread, like the window made inside it.
 #pragma once
 
+#include <cstdint>
+
 #include "window/win32.h"
 
 class HostWindow {
@@ -44,3 +46,8 @@ void dispatchWaitingMessages(HWND window);
 // to watch: on Linux the X connection of a window inside a host's window; -1 on Windows (the
 // host's message loop delivers them) and for any other window.
 int waitingMessagesDescriptor(HWND window);
+
+// The platform's own window behind `window`, for a host that asks an editor for it: the HWND
+// itself on Windows; on Linux the X11 window id of one of our windows inside a host's window, and
+// 0 for any other.
+std::uintptr_t platformWindowOf(HWND window);

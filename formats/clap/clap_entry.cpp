@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "core/identity.h"
-#include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_plugin.h"
 #include "formats/clap/clap_presets.h"
+#include "interfaces/clap.h"
 
 using quorvane::clap_format::ClapPlugin;
 

@@ -1,13 +1,11 @@
 #include "formats/clap/clap_note_events.h"
 
 #include "core/note_input.h"
+#include "interfaces/midi.h"
 
 namespace quorvane::clap_format {
 namespace {
 
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kNoteOff = 0x80;
-constexpr unsigned char kControlChange = 0xB0;
 // The channel-mode controller that releases the voice whatever note holds it.
 constexpr unsigned char kReleaseController = 126;
 
@@ -27,9 +25,9 @@ bool noteEventToMidi(const clap::EventHeader &event, MidiBytes &midi) {
         const auto key = static_cast<unsigned char>(note.key);
         if (event.type == clap::kEventNoteOn) {
             if (anyKey) return false;
-            midi = {kNoteOn, key, midiVelocityOf(note.velocity)};
+            midi = {midi::kNoteOn, key, midiVelocityOf(note.velocity)};
         } else {
-            midi = anyKey ? MidiBytes{kControlChange, kReleaseController, 0} : MidiBytes{kNoteOff, key, 0};
+            midi = anyKey ? MidiBytes{midi::kControlChange, kReleaseController, 0} : MidiBytes{midi::kNoteOff, key, 0};
         }
         return true;
     }

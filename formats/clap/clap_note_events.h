@@ -15,7 +15,7 @@
 
 #include <array>
 
-#include "formats/clap/clap_abi.h"
+#include "interfaces/clap.h"
 
 namespace quorvane::clap_format {
 

@@ -14,6 +14,7 @@
 #include "core/presets.h"
 #include "formats/clap/clap_note_events.h"
 #include "formats/clap/clap_presets.h"
+#include "interfaces/midi.h"
 
 namespace quorvane::clap_format {
 namespace {
@@ -23,9 +24,6 @@ constexpr const char *kWindowApi = clap::kWindowApiWin32;
 #else
 constexpr const char *kWindowApi = clap::kWindowApiX11;
 #endif
-
-// The editor is idled at about the rate hosts call a VST 2 editor's idle.
-constexpr std::uint32_t kIdlePeriodMs = 30;
 
 const char *const kFeatures[] = {clap::kFeatureInstrument, clap::kFeatureSynthesizer, clap::kFeatureMono,
                                  clap::kFeatureStereo, nullptr};
@@ -131,7 +129,7 @@ void CLAP_CALL ClapPlugin::stopProcessing(const clap::Plugin *plugin) {
 // Audio thread. A reset silences what plays: the held note is released (as controller 126 does)
 // and the loudness falls away; the voice is otherwise never reset, as in every format.
 void CLAP_CALL ClapPlugin::reset(const clap::Plugin *plugin) {
-    constexpr unsigned char kReleaseAll[3] = {0xB0, 126, 0};
+    constexpr unsigned char kReleaseAll[3] = {midi::kControlChange, 126, 0};
     self(plugin)->instrument_.addMidi(0, kReleaseAll, sizeof kReleaseAll);
 }
 
@@ -477,7 +475,8 @@ bool CLAP_CALL ClapPlugin::guiCreate(const clap::Plugin *plugin, const char *api
     if (self->editor_ == nullptr) return false;
     self->editor_->fillHostWindow(true);
     if (self->hostTimers_ != nullptr && self->hostTimers_->registerTimer != nullptr)
-        self->timerRegistered_ = self->hostTimers_->registerTimer(self->host_, kIdlePeriodMs, &self->timerId_);
+        self->timerRegistered_ =
+            self->hostTimers_->registerTimer(self->host_, SynthEditor::kIdlePeriodMs, &self->timerId_);
     return true;
 }
 

@@ -20,8 +20,8 @@
 #include "core/instrument.h"
 #include "core/instrument_editor_connection.h"
 #include "editor/synth_editor.h"
-#include "formats/clap/clap_abi.h"
 #include "formats/clap/edit_queue.h"
+#include "interfaces/clap.h"
 
 namespace quorvane::clap_format {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/presets.h"
-#include "formats/clap/clap_abi.h"
+#include "interfaces/clap.h"
 
 namespace quorvane::clap_format {
 

@@ -5,17 +5,12 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 
-// Xlib after the atom forge: it defines Bool, a name the forge uses.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 
 #include "formats/lv2/lv2_ids.h"
-#include "window/native/foreign_window.h"
 
 namespace quorvane::lv2 {
 namespace {
@@ -90,7 +85,7 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
         void *parent = const_cast<void *>(findFeature(features, LV2_UI__parent));
         if (!self->editor_->open(parent)) return nullptr;
         if (widget != nullptr) {
-            *widget = reinterpret_cast<LV2UI_Widget>(win32::systemWindowOf(self->editor_->hWnd));
+            *widget = reinterpret_cast<LV2UI_Widget>(self->editor_->systemWindow());
         }
         if (const auto *resize = static_cast<const LV2UI_Resize *>(findFeature(features, LV2_UI__resize))) {
             if (resize->ui_resize != nullptr)
@@ -98,8 +93,8 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
         }
     } else {
         // Shown later in a window of its own: the display must be there now, or never.
-        self->connection_ = win32::OwnConnection::open();
-        if (self->connection_ == nullptr) return nullptr;
+        self->ownWindow_ = TopLevelWindow::connect();
+        if (self->ownWindow_ == nullptr) return nullptr;
         if (widget != nullptr) *widget = nullptr;
     }
     return self.release();
@@ -108,7 +103,7 @@ Lv2Editor *Lv2Editor::create(LV2UI_Write_Function write, LV2UI_Controller contro
 Lv2Editor::~Lv2Editor() {
     hide();
     editor_.reset();
-    connection_.reset();
+    ownWindow_.reset();
 }
 
 void Lv2Editor::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void *buffer) {
@@ -185,20 +180,9 @@ void Lv2Editor::sendPad() {
 }
 
 int Lv2Editor::idle() {
-    if (connection_ != nullptr && ownWindow_ != 0) {
-        const win32::CallsOnOurConnections calls;
-        Display *display = connection_->display();
-        while (!connection_->lost() && XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteWindow_) {
-                closedByUser_ = true;
-            }
-        }
-        if (closedByUser_) {
-            hide();
-            return 1;
-        }
+    if (ownWindow_ != nullptr && ownWindow_->shown() && ownWindow_->closeRequested()) {
+        hide();
+        return 1;
     }
     editor_->idle();
     if (std::exchange(padChanged_, false)) sendPad();
@@ -206,32 +190,11 @@ int Lv2Editor::idle() {
 }
 
 int Lv2Editor::show() {
-    if (connection_ == nullptr) return 0;  // embedded: the host shows its own window
-    if (ownWindow_ != 0) return 0;
-    if (connection_->lost()) return 1;
-    const win32::CallsOnOurConnections calls;
-    Display *display = connection_->display();
-    closedByUser_ = false;
-    const int screen = DefaultScreen(display);
-    const auto width = static_cast<unsigned>(editor_->scaledWidth()),
-               height = static_cast<unsigned>(editor_->scaledHeight());
-    ownWindow_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
-                                     BlackPixel(display, screen), BlackPixel(display, screen));
-    XStoreName(display, ownWindow_, "Quorvane");
-    XSizeHints *hints = XAllocSizeHints();
-    if (hints != nullptr) {
-        hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = editor_->scaledWidth();
-        hints->min_height = hints->max_height = editor_->scaledHeight();
-        XSetWMNormalHints(display, ownWindow_, hints);
-        XFree(hints);
-    }
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, ownWindow_, &deleteWindow, 1);
-    deleteWindow_ = deleteWindow;
-    XMapWindow(display, ownWindow_);
-    XSync(display, False);
-    if (!editor_->open(reinterpret_cast<void *>(ownWindow_))) {
+    if (ownWindow_ == nullptr) return 0;  // embedded: the host shows its own window
+    if (ownWindow_->shown()) return 0;
+    void *window = ownWindow_->show("Quorvane", editor_->scaledWidth(), editor_->scaledHeight());
+    if (window == nullptr) return 1;
+    if (!editor_->open(window)) {
         hide();
         return 1;
     }
@@ -239,14 +202,9 @@ int Lv2Editor::show() {
 }
 
 int Lv2Editor::hide() {
-    if (connection_ == nullptr || ownWindow_ == 0) return 0;
+    if (ownWindow_ == nullptr || !ownWindow_->shown()) return 0;
     editor_->close();
-    if (!connection_->lost()) {
-        const win32::CallsOnOurConnections calls;
-        XDestroyWindow(connection_->display(), ownWindow_);
-        XSync(connection_->display(), False);
-    }
-    ownWindow_ = 0;
+    ownWindow_->hide();
     return 0;
 }
 

@@ -21,7 +21,7 @@
 
 #include "core/editor_connection.h"
 #include "editor/synth_editor.h"
-#include "window/native/screen_window.h"
+#include "window/top_level_window.h"
 
 namespace quorvane::lv2 {
 
@@ -72,12 +72,8 @@ private:
     LV2_URID padLoudnessKey_;
     std::unique_ptr<SynthEditor> editor_;
 
-    // The editor's own top-level window, for hosts that show it rather than embed it, on a
-    // connection that keeps the host's X handlers and SIGPIPE as the editor's own window does.
-    std::unique_ptr<win32::OwnConnection> connection_;
-    unsigned long ownWindow_ = 0;
-    unsigned long deleteWindow_ = 0;
-    bool closedByUser_ = false;
+    // The editor's own top-level window, for hosts that show it rather than embed it.
+    std::unique_ptr<TopLevelWindow> ownWindow_;
 };
 
 }  // namespace quorvane::lv2

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane {
 

@@ -27,7 +27,7 @@ public:
 
     SynthEditor &editor() { return editor_; }
 
-    // The standalone program's request (formats/vst2/editor_scale.h); the rectangle follows.
+    // The standalone program's request (interfaces/vst2_editor_scale.h); the rectangle follows.
     std::int32_t setScale(double scale) {
         editor_.setScale(scale);
         rect_ = {0, 0, static_cast<std::int16_t>(editor_.scaledHeight()),

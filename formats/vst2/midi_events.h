@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/instrument.h"
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane {
 

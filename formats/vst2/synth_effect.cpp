@@ -7,8 +7,8 @@
 #include "core/parameter_table.h"
 #include "core/parameter_text.h"
 #include "formats/vst2/editor_adapter.h"
-#include "formats/vst2/editor_scale.h"
 #include "formats/vst2/midi_events.h"
+#include "interfaces/vst2_editor_scale.h"
 
 namespace quorvane {
 namespace {

@@ -55,7 +55,7 @@ public:
     Instrument &instrument() { return instrument_; }
 
     // Every request the base classes answer, and the standalone program's request for the editor
-    // at 2x (formats/vst2/editor_scale.h), which no host sends.
+    // at 2x (interfaces/vst2_editor_scale.h), which no host sends.
     intptr dispatcher(std::int32_t opcode, std::int32_t index, intptr value, void *ptr, float opt) override;
 
 private:

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/identity.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

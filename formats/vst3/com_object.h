@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

@@ -17,7 +17,7 @@
 #include "core/instrument.h"
 #include "core/instrument_editor_connection.h"
 #include "formats/vst3/com_object.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

@@ -1,7 +1,7 @@
 // The module's entry points, as hosts look them up by name.
 #pragma once
 
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 #if defined(_WIN32)
 #define QUORVANE_VST3_EXPORT

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/parameter_table.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 
@@ -22,13 +22,14 @@ inline double toNormalized(ParameterIndex index, double plain) {
 }
 
 // A normalized value as the instrument keeps it, rounded once to 32 bits; not-a-number and values
-// outside 0 to 1 fall to the range's ends first.
+// outside 0 to 1 fall to the range's ends first. Within 0 to 1 the value lands inside the range
+// (its ends are floats and each rounding keeps the order), so this is the path's only clamp: the
+// instrument's setParameter, which limits whatever any format sends, finds nothing to change.
 inline float toPlain(ParameterIndex index, double normalized) {
     const ParameterInfo &info = kParameters[index];
     if (normalized > 1.0) normalized = 1.0;
     if (!(normalized >= 0.0)) normalized = 0.0;
-    return limitToRange(index, static_cast<float>(info.lowerLimit + normalized * (static_cast<double>(info.upperLimit) -
-                                                                                  info.lowerLimit)));
+    return static_cast<float>(info.lowerLimit + normalized * (static_cast<double>(info.upperLimit) - info.lowerLimit));
 }
 
 }  // namespace quorvane::vst3adapter

@@ -16,6 +16,7 @@
 #include "formats/vst3/parameters.h"
 #include "formats/vst3/programs.h"
 #include "formats/vst3/state.h"
+#include "interfaces/midi.h"
 
 namespace quorvane::vst3adapter {
 namespace {
@@ -27,14 +28,14 @@ constexpr vst3::int32 kEventChannels = 16;
 bool midiOfEvent(const vst3::Event &event, unsigned char (&bytes)[3]) {
     if (event.type == vst3::Event::kNoteOnEvent) {
         if (event.noteOn.pitch < 0 || event.noteOn.pitch > 127) return false;
-        bytes[0] = static_cast<unsigned char>(0x90 | (event.noteOn.channel & 0x0F));
+        bytes[0] = static_cast<unsigned char>(midi::kNoteOn | (event.noteOn.channel & midi::kChannelMask));
         bytes[1] = static_cast<unsigned char>(event.noteOn.pitch);
         bytes[2] = midiVelocityOf(event.noteOn.velocity);
         return true;
     }
     if (event.type == vst3::Event::kNoteOffEvent) {
         if (event.noteOff.pitch < 0 || event.noteOff.pitch > 127) return false;
-        bytes[0] = static_cast<unsigned char>(0x80 | (event.noteOff.channel & 0x0F));
+        bytes[0] = static_cast<unsigned char>(midi::kNoteOff | (event.noteOff.channel & midi::kChannelMask));
         bytes[1] = static_cast<unsigned char>(event.noteOff.pitch);
         bytes[2] = 0;
         return true;

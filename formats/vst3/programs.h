@@ -8,7 +8,7 @@
 
 #include "core/parameter_table.h"
 #include "core/presets.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/instrument_state.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

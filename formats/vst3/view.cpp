@@ -17,9 +17,6 @@
 namespace quorvane::vst3adapter {
 namespace {
 
-// How often the editor looks for a frame to draw: as often as a VST 2 host's idle calls come.
-constexpr unsigned kIdleMilliseconds = 20;
-
 #if defined(_WIN32)
 constexpr char kPlatformType[] = "HWND";
 #else
@@ -51,7 +48,7 @@ public:
     // Fails cleanly, with nothing left open, where no window can be made (on Linux: no display).
     vst3::tresult VST3_METHOD attached(void *parent, vst3::FIDString type) override {
         if (parent == nullptr || isPlatformTypeSupported(type) != vst3::kResultTrue) return vst3::kInvalidArgument;
-        if ((editor_.hWnd != nullptr)) return vst3::kResultFalse;
+        if (editor_.isOpen()) return vst3::kResultFalse;
         if (!editor_.open(parent)) return vst3::kResultFalse;
         startIdle();
         return vst3::kResultOk;
@@ -75,7 +72,7 @@ public:
         if (!(factor > 0.0f)) return vst3::kInvalidArgument;
         const int before = editor_.scale();
         editor_.setScale(factor);
-        if (editor_.scale() != before && editor_.hWnd != nullptr && frame_ != nullptr) {
+        if (editor_.scale() != before && editor_.isOpen() && frame_ != nullptr) {
             vst3::ViewRect size = ourSize();
             frame_->resizeView(this, &size);
         }
@@ -94,7 +91,7 @@ public:
         if (frame != nullptr) frame->addRef();
         if (frame_ != nullptr) frame_->release();
         frame_ = frame;
-        if (idling || (editor_.hWnd != nullptr)) startIdle();
+        if (idling || editor_.isOpen()) startIdle();
         return vst3::kResultOk;
     }
     vst3::tresult VST3_METHOD canResize() override { return vst3::kResultFalse; }
@@ -126,7 +123,7 @@ private:
     void startIdle() {
         if (idling_) return;
 #if defined(_WIN32)
-        timer_ = SetTimer(nullptr, 0, kIdleMilliseconds, &EditorView::timerProc);
+        timer_ = SetTimer(nullptr, 0, SynthEditor::kIdlePeriodMs, &EditorView::timerProc);
         if (timer_ == 0) return;
         views()[slotFor(nullptr)] = {timer_, this};
         idling_ = true;
@@ -136,13 +133,13 @@ private:
             answer == nullptr)
             return;
         runLoop_ = static_cast<vst3::IRunLoop *>(answer);
-        if (runLoop_->registerTimer(this, kIdleMilliseconds) != vst3::kResultOk) {
+        if (runLoop_->registerTimer(this, SynthEditor::kIdlePeriodMs) != vst3::kResultOk) {
             runLoop_->release();
             runLoop_ = nullptr;
             return;
         }
         // Input then reaches the editor as soon as it arrives, not at the next tick.
-        const int descriptor = waitingMessagesDescriptor(editor_.hWnd);
+        const int descriptor = editor_.waitingMessagesDescriptor();
         watching_ = descriptor >= 0 && runLoop_->registerEventHandler(this, descriptor) == vst3::kResultOk;
         idling_ = true;
 #endif

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/instrument.h"
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace quorvane::vst3adapter {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "formats/clap/clap_abi.h"
 #include "hosting/clap/clap_events.h"
 #include "hosting/clap/clap_module.h"
+#include "interfaces/clap.h"
 
 namespace quorvane::hosting::clap {
 
@@ -140,10 +140,7 @@ public:
     void runTimers();
     void pollDescriptors(int timeoutMs);
     int flushRequests() const { return flushRequests_.load(std::memory_order_relaxed); }
-    int callbackRequests() const { return callbackRequests_.load(std::memory_order_relaxed); }
-    int restartRequests() const { return restartRequests_.load(std::memory_order_relaxed); }
     std::size_t timerCount() const { return timers_.size(); }
-    std::size_t descriptorCount() const { return descriptors_.size(); }
     // Main-thread-only host calls the plug-in made on another thread, and the reverse.
     int threadViolations() const { return threadViolations_.load(std::memory_order_relaxed); }
     const std::vector<std::string> &log() const { return log_; }
@@ -206,9 +203,7 @@ private:
 
     std::atomic<int> flushRequests_{0};
     std::atomic<bool> flushPending_{false};
-    std::atomic<int> callbackRequests_{0};
     std::atomic<bool> callbackPending_{false};
-    std::atomic<int> restartRequests_{0};
     std::atomic<int> threadViolations_{0};
     std::vector<Timer> timers_;
     ::clap::Id nextTimerId_ = 1;

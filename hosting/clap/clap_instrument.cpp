@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <utility>
 
-namespace quorvane::host {
-namespace {
+#include "interfaces/midi.h"
 
-using hosting::clap::ClapInstance;
-using hosting::clap::ClapModule;
+namespace quorvane::hosting::clap {
+namespace {
 
 std::string orNone(const std::string &text) {
     return text.empty() ? "(none)" : text;
@@ -39,7 +38,7 @@ bool firstNotePort(const ClapInstance &instance, ::clap::NotePortInfo &info) {
 }  // namespace
 
 ClapInstrument::ClapInstrument(std::unique_ptr<ClapModule> module, std::unique_ptr<ClapInstance> instance,
-                               const InstanceSettings &settings)
+                               const host::InstanceSettings &settings)
     : module_(std::move(module)), instance_(std::move(instance)), settings_(settings) {
     ::clap::NotePortInfo port{};
     clapNotes_ = firstNotePort(*instance_, port) && (port.preferredDialect == ::clap::kNoteDialectClap ||
@@ -51,7 +50,7 @@ ClapInstrument::~ClapInstrument() {
     module_.reset();
 }
 
-std::vector<IdentityRow> ClapInstrument::identityRows() {
+std::vector<host::IdentityRow> ClapInstrument::identityRows() {
     const auto &description = instance_->description();
     ::clap::NotePortInfo port{};
     const bool notes = firstNotePort(*instance_, port);
@@ -72,8 +71,8 @@ std::vector<IdentityRow> ClapInstrument::identityRows() {
     };
 }
 
-const std::vector<hosting::clap::ClapPreset> &ClapInstrument::presets() {
-    if (!presetsIndexed_) presets_ = hosting::clap::discoverPresets(*module_, instance_->description().id);
+const std::vector<ClapPreset> &ClapInstrument::presets() {
+    if (!presetsIndexed_) presets_ = discoverPresets(*module_, instance_->description().id);
     presetsIndexed_ = true;
     return presets_;
 }
@@ -86,11 +85,11 @@ std::vector<std::string> ClapInstrument::presetNames() {
 
 bool ClapInstrument::loadPreset(const std::string &name) {
     for (const auto &preset : presets())
-        if (preset.name == name) return hosting::clap::loadPreset(*instance_, preset);
+        if (preset.name == name) return clap::loadPreset(*instance_, preset);
     return false;
 }
 
-const hosting::clap::ClapParam *ClapInstrument::param(std::int32_t index) const {
+const ClapParam *ClapInstrument::param(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= instance_->params().size()) return nullptr;
     return &instance_->params()[static_cast<std::size_t>(index)];
 }
@@ -121,16 +120,16 @@ void ClapInstrument::setParameter(std::int32_t index, float value) {
     instance_->flushParams();
 }
 
-void ClapInstrument::process(std::span<const BlockEvent> events, std::int32_t frames) {
+void ClapInstrument::process(std::span<const host::BlockEvent> events, std::int32_t frames) {
     auto &list = instance_->events();
-    for (const BlockEvent &event : events) {
+    for (const host::BlockEvent &event : events) {
         const auto time = static_cast<std::uint32_t>(event.frame > 0 ? event.frame : 0);
-        const unsigned char status = event.bytes[0] & 0xF0;
-        const auto channel = static_cast<std::int16_t>(event.bytes[0] & 0x0F);
+        const unsigned char status = event.bytes[0] & midi::kKindMask;
+        const auto channel = static_cast<std::int16_t>(event.bytes[0] & midi::kChannelMask);
         const auto key = static_cast<std::int16_t>(event.bytes[1] & 0x7F);
-        const bool note = event.size == 3 && (status == 0x90 || status == 0x80);
+        const bool note = event.size == 3 && (status == midi::kNoteOn || status == midi::kNoteOff);
         if (clapNotes_ && note) {
-            const bool on = status == 0x90 && event.bytes[2] != 0;
+            const bool on = status == midi::kNoteOn && event.bytes[2] != 0;
             list.addNote(on ? ::clap::kEventNoteOn : ::clap::kEventNoteOff, time, key, channel,
                          on ? event.bytes[2] / 127.0 : 0.0);
         } else {
@@ -182,18 +181,8 @@ void ClapInstrument::closeEditor() {
     instance_->closeEditor();
 }
 
-bool isClapPath(const std::string &path) {
-    constexpr std::string_view kSuffix = ".clap";
-    if (path.size() < kSuffix.size()) return false;
-    for (std::size_t i = 0; i < kSuffix.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[path.size() - kSuffix.size() + i]);
-        if (std::tolower(c) != kSuffix[i]) return false;
-    }
-    return true;
-}
-
-std::unique_ptr<HostedInstrument> openClapInstrument(const std::string &path, const std::string &id,
-                                                     const InstanceSettings &settings, std::string &error) {
+std::unique_ptr<host::HostedInstrument> openClapInstrument(const std::string &path, const std::string &id,
+                                                           const host::InstanceSettings &settings, std::string &error) {
     if (!(settings.blockSize > 0)) {
         error = "invalid sample rate or block size";
         return nullptr;
@@ -206,4 +195,4 @@ std::unique_ptr<HostedInstrument> openClapInstrument(const std::string &path, co
     return std::make_unique<ClapInstrument>(std::move(module), std::move(instance), settings);
 }
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::clap

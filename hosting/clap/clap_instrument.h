@@ -17,19 +17,19 @@
 #include "hosting/clap/clap_presets.h"
 #include "hosting/hosted_instrument.h"
 
-namespace quorvane::host {
+namespace quorvane::hosting::clap {
 
-class ClapInstrument final : public HostedInstrument {
+class ClapInstrument final : public host::HostedInstrument {
 public:
-    ClapInstrument(std::unique_ptr<hosting::clap::ClapModule> module,
-                   std::unique_ptr<hosting::clap::ClapInstance> instance, const InstanceSettings &settings);
+    ClapInstrument(std::unique_ptr<ClapModule> module, std::unique_ptr<ClapInstance> instance,
+                   const host::InstanceSettings &settings);
     // The instance goes before its module.
     ~ClapInstrument() override;
 
-    hosting::clap::ClapInstance &instance() const { return *instance_; }
+    ClapInstance &instance() const { return *instance_; }
 
-    const InstanceSettings &settings() const override { return settings_; }
-    std::vector<IdentityRow> identityRows() override;
+    const host::InstanceSettings &settings() const override { return settings_; }
+    std::vector<host::IdentityRow> identityRows() override;
     std::int32_t outputCount() const override { return static_cast<std::int32_t>(instance_->outputChannelCount()); }
 
     std::int32_t parameterCount() const override { return static_cast<std::int32_t>(instance_->params().size()); }
@@ -45,7 +45,7 @@ public:
 
     void start() override { instance_->startProcessing(); }
     void stop() override { instance_->stopProcessing(); }
-    void process(std::span<const BlockEvent> events, std::int32_t frames) override;
+    void process(std::span<const host::BlockEvent> events, std::int32_t frames) override;
     const float *const *outputs() const override { return instance_->outputs(); }
     std::string hostRequests() const override;
 
@@ -56,24 +56,21 @@ public:
     void closeEditor() override;
 
 private:
-    const hosting::clap::ClapParam *param(std::int32_t index) const;
-    const std::vector<hosting::clap::ClapPreset> &presets();
+    const ClapParam *param(std::int32_t index) const;
+    const std::vector<ClapPreset> &presets();
 
-    std::unique_ptr<hosting::clap::ClapModule> module_;
-    std::unique_ptr<hosting::clap::ClapInstance> instance_;
-    InstanceSettings settings_;
+    std::unique_ptr<ClapModule> module_;
+    std::unique_ptr<ClapInstance> instance_;
+    host::InstanceSettings settings_;
     bool clapNotes_ = false;
     std::uint32_t editorWidth_ = 0;
     std::uint32_t editorHeight_ = 0;
-    std::vector<hosting::clap::ClapPreset> presets_;
+    std::vector<ClapPreset> presets_;
     bool presetsIndexed_ = false;
 };
 
-// Whether `path` names a CLAP module (a file ending in .clap, in any letter case).
-bool isClapPath(const std::string &path);
-
 // Loads the module at `path` and creates the plug-in `id` (empty: the first one of its factory).
-std::unique_ptr<HostedInstrument> openClapInstrument(const std::string &path, const std::string &id,
-                                                     const InstanceSettings &settings, std::string &error);
+std::unique_ptr<host::HostedInstrument> openClapInstrument(const std::string &path, const std::string &id,
+                                                           const host::InstanceSettings &settings, std::string &error);
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::clap

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/clap/clap_abi.h"
+#include "interfaces/clap.h"
 
 namespace quorvane::hosting::clap {
 

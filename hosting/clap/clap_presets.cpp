@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "hosting/host_identity.h"
+
 namespace quorvane::hosting::clap {
 namespace {
 
@@ -85,7 +87,7 @@ bool isRegularFile(const std::string &path) {
 
 void indexProvider(const ::clap::PresetDiscoveryFactory &factory, const char *providerId, Indexing &self) {
     ::clap::PresetIndexer indexer{
-        ::clap::kVersion,  "quorvane-host",  "", "", "", &self, &declareFiletype, &declareLocation,
+        ::clap::kVersion,  host::kHostName.data(), "", "", "", &self, &declareFiletype, &declareLocation,
         &declareSoundpack, &indexerExtension};
     const ::clap::PresetProvider *provider = factory.create(&factory, &indexer, providerId);
     if (provider == nullptr) return;

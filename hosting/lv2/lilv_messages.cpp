@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace quorvane::host::lv2 {
+namespace quorvane::hosting::lv2 {
 namespace {
 
 // Enough for every complaint about one bundle; a flood past it is cut.
@@ -96,4 +96,4 @@ std::string LilvMessages::end(bool failed) {
     return phrase.empty() ? phrase : " (lilv: " + phrase + ")";
 }
 
-}  // namespace quorvane::host::lv2
+}  // namespace quorvane::hosting::lv2

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quorvane::host::lv2 {
+namespace quorvane::hosting::lv2 {
 
 class LilvMessages {
 public:
@@ -30,4 +30,4 @@ private:
 // lilv and serd begin it with, repeated lines once, joined by "; ".
 std::string foldedLines(const std::string &text);
 
-}  // namespace quorvane::host::lv2
+}  // namespace quorvane::hosting::lv2

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace quorvane::host::lv2 {
+namespace quorvane::hosting::lv2 {
 namespace {
 
 // Room for the answers of one block: far more than the few short messages plug-ins send back.
@@ -57,4 +57,4 @@ void Lv2Worker::deliverResponses() {
     if (interface_->end_run != nullptr) interface_->end_run(handle_);
 }
 
-}  // namespace quorvane::host::lv2
+}  // namespace quorvane::hosting::lv2

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quorvane::host::lv2 {
+namespace quorvane::hosting::lv2 {
 
 class Lv2Worker {
 public:
@@ -47,4 +47,4 @@ private:
     bool working_ = false;
 };
 
-}  // namespace quorvane::host::lv2
+}  // namespace quorvane::hosting::lv2

@@ -6,7 +6,7 @@
 
 #include "hosting/formatted.h"
 
-namespace quorvane::host {
+namespace quorvane::hosting::vst2 {
 namespace {
 
 using hosting::formatted;
@@ -15,29 +15,29 @@ std::string orNone(const std::string &text) {
     return text.empty() ? "(none)" : text;
 }
 
-const char *categoryName(vst2::intptr category) {
+const char *categoryName(::vst2::intptr category) {
     switch (category) {
-    case vst2::kPlugCategEffect:
+    case ::vst2::kPlugCategEffect:
         return "effect";
-    case vst2::kPlugCategSynth:
+    case ::vst2::kPlugCategSynth:
         return "synth";
-    case vst2::kPlugCategAnalysis:
+    case ::vst2::kPlugCategAnalysis:
         return "analysis";
-    case vst2::kPlugCategMastering:
+    case ::vst2::kPlugCategMastering:
         return "mastering";
-    case vst2::kPlugCategSpacializer:
+    case ::vst2::kPlugCategSpacializer:
         return "spatializer";
-    case vst2::kPlugCategRoomFx:
+    case ::vst2::kPlugCategRoomFx:
         return "room effect";
-    case vst2::kPlugSurroundFx:
+    case ::vst2::kPlugSurroundFx:
         return "surround effect";
-    case vst2::kPlugCategRestoration:
+    case ::vst2::kPlugCategRestoration:
         return "restoration";
-    case vst2::kPlugCategOfflineProcess:
+    case ::vst2::kPlugCategOfflineProcess:
         return "offline process";
-    case vst2::kPlugCategShell:
+    case ::vst2::kPlugCategShell:
         return "shell";
-    case vst2::kPlugCategGenerator:
+    case ::vst2::kPlugCategGenerator:
         return "generator";
     default:
         return "unknown";
@@ -49,15 +49,15 @@ std::string flagNames(std::int32_t flags) {
         std::int32_t flag;
         const char *name;
     } kFlags[] = {
-        {vst2::effFlagsHasEditor, "HasEditor"},
-        {vst2::effFlagsHasClip, "HasClip"},
-        {vst2::effFlagsHasVu, "HasVu"},
-        {vst2::effFlagsCanMono, "CanMono"},
-        {vst2::effFlagsCanReplacing, "CanReplacing"},
-        {vst2::effFlagsProgramChunks, "ProgramChunks"},
-        {vst2::effFlagsIsSynth, "IsSynth"},
-        {vst2::effFlagsNoSoundInStop, "NoSoundInStop"},
-        {vst2::effFlagsCanDoubleReplacing, "CanDoubleReplacing"},
+        {::vst2::effFlagsHasEditor, "HasEditor"},
+        {::vst2::effFlagsHasClip, "HasClip"},
+        {::vst2::effFlagsHasVu, "HasVu"},
+        {::vst2::effFlagsCanMono, "CanMono"},
+        {::vst2::effFlagsCanReplacing, "CanReplacing"},
+        {::vst2::effFlagsProgramChunks, "ProgramChunks"},
+        {::vst2::effFlagsIsSynth, "IsSynth"},
+        {::vst2::effFlagsNoSoundInStop, "NoSoundInStop"},
+        {::vst2::effFlagsCanDoubleReplacing, "CanDoubleReplacing"},
     };
     std::string names;
     std::int32_t known = 0;
@@ -69,7 +69,7 @@ std::string flagNames(std::int32_t flags) {
     return names.empty() ? "(none)" : names;
 }
 
-const char *answerText(vst2::intptr answer) {
+const char *answerText(::vst2::intptr answer) {
     return answer > 0 ? "yes" : answer < 0 ? "no" : "don't know";
 }
 
@@ -85,18 +85,18 @@ std::string describeUniqueId(std::int32_t id) {
     return formatted("'%s' (0x%08X)", characters.c_str(), bits);
 }
 
-vst2::ERect *editorRect(PluginInstance &instance) {
-    vst2::ERect *rect = nullptr;
-    instance.dispatch(vst2::effEditGetRect, 0, 0, &rect);
+::vst2::ERect *editorRect(Vst2Instance &instance) {
+    ::vst2::ERect *rect = nullptr;
+    instance.dispatch(::vst2::effEditGetRect, 0, 0, &rect);
     return rect;
 }
 
 }  // namespace
 
-Vst2Instrument::Vst2Instrument(std::unique_ptr<PluginModule> module, std::unique_ptr<PluginInstance> instance)
+Vst2Instrument::Vst2Instrument(std::unique_ptr<Vst2Module> module, std::unique_ptr<Vst2Instance> instance)
     : module_(std::move(module)), owned_(std::move(instance)), instance_(owned_.get()) {}
 
-std::vector<IdentityRow> Vst2Instrument::identityRows() {
+std::vector<host::IdentityRow> Vst2Instrument::identityRows() {
     const PluginIdentity &id = instance_->identity();
     return {
         {"effect name", orNone(id.effectName)},
@@ -115,9 +115,9 @@ std::vector<IdentityRow> Vst2Instrument::identityRows() {
     };
 }
 
-void Vst2Instrument::process(std::span<const BlockEvent> events, std::int32_t frames) {
+void Vst2Instrument::process(std::span<const host::BlockEvent> events, std::int32_t frames) {
     events_.clear();
-    for (const BlockEvent &event : events) events_.addMidi(event.frame, event.bytes.data(), event.size);
+    for (const host::BlockEvent &event : events) events_.addMidi(event.frame, event.bytes.data(), event.size);
     if (!events_.empty()) instance_->sendEvents(events_.events());
     instance_->render(frames);
 }
@@ -128,11 +128,11 @@ std::string Vst2Instrument::hostRequests() const {
 }
 
 bool Vst2Instrument::hasEditor() const {
-    return instance_->identity().hasFlag(vst2::effFlagsHasEditor);
+    return instance_->identity().hasFlag(::vst2::effFlagsHasEditor);
 }
 
 bool Vst2Instrument::editorSize(int &width, int &height) {
-    const vst2::ERect *rect = editorRect(*instance_);
+    const ::vst2::ERect *rect = editorRect(*instance_);
     if (rect == nullptr) return false;
     width = rect->right - rect->left;
     height = rect->bottom - rect->top;
@@ -140,28 +140,28 @@ bool Vst2Instrument::editorSize(int &width, int &height) {
 }
 
 bool Vst2Instrument::openEditor(std::uintptr_t parent) {
-    return instance_->dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void *>(parent)) != 0;
+    return instance_->dispatch(::vst2::effEditOpen, 0, 0, reinterpret_cast<void *>(parent)) != 0;
 }
 
 void Vst2Instrument::idleEditor() {
-    instance_->dispatch(vst2::effEditIdle);
+    instance_->dispatch(::vst2::effEditIdle);
 }
 
 void Vst2Instrument::closeEditor() {
-    instance_->dispatch(vst2::effEditClose);
+    instance_->dispatch(::vst2::effEditClose);
 }
 
-std::unique_ptr<HostedInstrument> openVst2Instrument(const std::string &path, const std::string &id,
-                                                     const InstanceSettings &settings, std::string &error) {
+std::unique_ptr<host::HostedInstrument> openVst2Instrument(const std::string &path, const std::string &id,
+                                                           const host::InstanceSettings &settings, std::string &error) {
     if (!id.empty()) {
         error = "cannot load " + path + ": a VST 2 module holds one plug-in and takes no id";
         return nullptr;
     }
-    auto module = PluginModule::load(path, error);
+    auto module = Vst2Module::load(path, error);
     if (module == nullptr) return nullptr;
-    auto instance = PluginInstance::create(*module, settings, error);
+    auto instance = Vst2Instance::create(*module, settings, error);
     if (instance == nullptr) return nullptr;
     return std::make_unique<Vst2Instrument>(std::move(module), std::move(instance));
 }
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::vst2

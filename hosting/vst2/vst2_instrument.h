@@ -6,23 +6,23 @@
 #include <string>
 
 #include "hosting/hosted_instrument.h"
-#include "hosting/vst2/event_list.h"
-#include "hosting/vst2/plugin_instance.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_events.h"
+#include "hosting/vst2/vst2_instance.h"
+#include "hosting/vst2/vst2_module.h"
 
-namespace quorvane::host {
+namespace quorvane::hosting::vst2 {
 
-class Vst2Instrument final : public HostedInstrument {
+class Vst2Instrument final : public host::HostedInstrument {
 public:
     // Drives `instance`, which the caller keeps alive and owns.
-    explicit Vst2Instrument(PluginInstance &instance) : instance_(&instance) {}
+    explicit Vst2Instrument(Vst2Instance &instance) : instance_(&instance) {}
     // Owns both.
-    Vst2Instrument(std::unique_ptr<PluginModule> module, std::unique_ptr<PluginInstance> instance);
+    Vst2Instrument(std::unique_ptr<Vst2Module> module, std::unique_ptr<Vst2Instance> instance);
 
-    PluginInstance &instance() const { return *instance_; }
+    Vst2Instance &instance() const { return *instance_; }
 
-    const InstanceSettings &settings() const override { return instance_->settings(); }
-    std::vector<IdentityRow> identityRows() override;
+    const host::InstanceSettings &settings() const override { return instance_->settings(); }
+    std::vector<host::IdentityRow> identityRows() override;
     std::int32_t outputCount() const override { return instance_->identity().numOutputs; }
 
     std::int32_t parameterCount() const override { return instance_->identity().numParams; }
@@ -34,7 +34,7 @@ public:
 
     void start() override { instance_->resume(); }
     void stop() override { instance_->suspend(); }
-    void process(std::span<const BlockEvent> events, std::int32_t frames) override;
+    void process(std::span<const host::BlockEvent> events, std::int32_t frames) override;
     const float *const *outputs() const override { return instance_->outputs(); }
     std::string hostRequests() const override;
 
@@ -46,15 +46,15 @@ public:
 
 private:
     // Declared in this order so that the instance is closed before its module is unloaded.
-    std::unique_ptr<PluginModule> module_;
-    std::unique_ptr<PluginInstance> owned_;
-    PluginInstance *instance_;
-    EventList events_;
+    std::unique_ptr<Vst2Module> module_;
+    std::unique_ptr<Vst2Instance> owned_;
+    Vst2Instance *instance_;
+    Vst2EventList events_;
 };
 
 // Loads the module at `path` and creates one instance. A module holds one plug-in, so `id` must
 // be empty.
-std::unique_ptr<HostedInstrument> openVst2Instrument(const std::string &path, const std::string &id,
-                                                     const InstanceSettings &settings, std::string &error);
+std::unique_ptr<host::HostedInstrument> openVst2Instrument(const std::string &path, const std::string &id,
+                                                           const host::InstanceSettings &settings, std::string &error);
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::vst2

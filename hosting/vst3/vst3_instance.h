@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst3/vst3.h"
 #include "hosting/vst3/host_objects.h"
 #include "hosting/vst3/vst3_module.h"
+#include "interfaces/vst3.h"
 
-namespace quorvane::hosting::vst3host {
+namespace quorvane::hosting::vst3 {
 
 struct Vst3Settings {
     double sampleRate = 44100.0;
     std::int32_t blockSize = 512;
-    std::int32_t processMode = vst3::kRealtime;
+    std::int32_t processMode = ::vst3::kRealtime;
 };
 
 struct Vst3ClassInfo {
-    vst3::Uid cid{};
+    ::vst3::Uid cid{};
     std::string name;
     std::string category;
     std::string subCategories;  // empty where the factory has no IPluginFactory2
@@ -49,16 +49,16 @@ public:
     Vst3Instance(const Vst3Instance &) = delete;
     Vst3Instance &operator=(const Vst3Instance &) = delete;
 
-    vst3::IComponent *component() const { return component_; }
-    vst3::IAudioProcessor *processor() const { return processor_; }
-    vst3::IEditController *controller() const { return controller_; }
+    ::vst3::IComponent *component() const { return component_; }
+    ::vst3::IAudioProcessor *processor() const { return processor_; }
+    ::vst3::IEditController *controller() const { return controller_; }
     ComponentHandler &handler() { return handler_; }
     const Vst3Settings &settings() const { return settings_; }
     std::int32_t outputChannels() const { return static_cast<std::int32_t>(outputPointers_.size()); }
 
     // Parameters, through the controller.
     std::int32_t parameterCount();
-    bool parameterInfo(std::int32_t index, vst3::ParameterInfo &info);
+    bool parameterInfo(std::int32_t index, ::vst3::ParameterInfo &info);
     std::string parameterTitle(std::int32_t index);
     // The controller's text for the parameter's current value.
     std::string parameterDisplay(std::int32_t index);
@@ -68,18 +68,18 @@ public:
     // events; other messages have no VST 3 event and are dropped), and a parameter change.
     // Each answers false when the block's list is full or the message has no event.
     bool queueMidi(std::int32_t offset, const unsigned char *bytes, std::size_t length);
-    bool queueParameter(vst3::ParamID id, std::int32_t offset, double normalized);
+    bool queueParameter(::vst3::ParamID id, std::int32_t offset, double normalized);
 
     // Processes `frames` (at most the block size) with what was queued, into the instance's own
     // output buffers, and clears the queues. Answers the plug-in's result.
-    vst3::tresult render(std::int32_t frames);
+    ::vst3::tresult render(std::int32_t frames);
     const float *const *outputs() const { return outputPointers_.data(); }
 
     // Processing off and on again, as a host's transport or bypass does.
     void setActive(bool active);
     // A new rate, given as hosts do: processing off, the new setup, processing on again. Answers
     // the plug-in's result for the setup.
-    vst3::tresult setSampleRate(double rate);
+    ::vst3::tresult setSampleRate(double rate);
 
     // The component's state, and loading one into the component and then the controller.
     bool saveState(std::vector<char> &bytes);
@@ -96,15 +96,15 @@ private:
     ComponentHandler handler_;
     EventList events_;
     ParameterChanges changes_;
-    vst3::IComponent *component_ = nullptr;
-    vst3::IAudioProcessor *processor_ = nullptr;
-    vst3::IEditController *controller_ = nullptr;
+    ::vst3::IComponent *component_ = nullptr;
+    ::vst3::IAudioProcessor *processor_ = nullptr;
+    ::vst3::IEditController *controller_ = nullptr;
     bool controllerIsComponent_ = false;
     bool connected_ = false;
     bool active_ = false;
     std::vector<std::vector<float>> outputs_;
     std::vector<float *> outputPointers_;
-    std::vector<vst3::AudioBusBuffers> outputBuses_;
+    std::vector<::vst3::AudioBusBuffers> outputBuses_;
 };
 
-}  // namespace quorvane::hosting::vst3host
+}  // namespace quorvane::hosting::vst3

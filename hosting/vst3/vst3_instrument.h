@@ -10,19 +10,19 @@
 #include "hosting/vst3/vst3_instance.h"
 #include "hosting/vst3/vst3_module.h"
 
-namespace quorvane::host {
+namespace quorvane::hosting::vst3 {
 
-class Vst3Instrument final : public HostedInstrument {
+class Vst3Instrument final : public host::HostedInstrument {
 public:
-    Vst3Instrument(std::unique_ptr<hosting::vst3host::Vst3Module> module,
-                   std::unique_ptr<hosting::vst3host::Vst3Instance> instance, const InstanceSettings &settings);
+    Vst3Instrument(std::unique_ptr<Vst3Module> module, std::unique_ptr<Vst3Instance> instance,
+                   const host::InstanceSettings &settings);
     // The view, then the instance, then the module.
     ~Vst3Instrument() override;
 
-    hosting::vst3host::Vst3Instance &instance() { return *instance_; }
+    Vst3Instance &instance() { return *instance_; }
 
-    const InstanceSettings &settings() const override { return settings_; }
-    std::vector<IdentityRow> identityRows() override;
+    const host::InstanceSettings &settings() const override { return settings_; }
+    std::vector<host::IdentityRow> identityRows() override;
     std::int32_t outputCount() const override { return instance_->outputChannels(); }
 
     std::int32_t parameterCount() const override { return parameterCount_; }
@@ -40,7 +40,7 @@ public:
 
     void start() override { instance_->setActive(true); }
     void stop() override { instance_->setActive(false); }
-    void process(std::span<const BlockEvent> events, std::int32_t frames) override;
+    void process(std::span<const host::BlockEvent> events, std::int32_t frames) override;
     const float *const *outputs() const override { return instance_->outputs(); }
     std::string hostRequests() const override;
 
@@ -51,31 +51,28 @@ public:
     void closeEditor() override;
 
 private:
-    std::unique_ptr<hosting::vst3host::Vst3Module> module_;
-    std::unique_ptr<hosting::vst3host::Vst3Instance> instance_;
-    InstanceSettings settings_;
+    std::unique_ptr<Vst3Module> module_;
+    std::unique_ptr<Vst3Instance> instance_;
+    host::InstanceSettings settings_;
     std::int32_t parameterCount_ = 0;
     // Found at the first question about presets.
     struct Programs {
         bool found = false;
-        vst3::ParamID parameter = 0;
+        ::vst3::ParamID parameter = 0;
         std::vector<std::string> names;
     };
     const Programs &programs();
     Programs programs_;
     bool programsRead_ = false;
     std::string className_;
-    hosting::vst3host::PlugFrame frame_;
-    vst3::IPlugView *view_ = nullptr;
+    PlugFrame frame_;
+    ::vst3::IPlugView *view_ = nullptr;
     bool attached_ = false;
 };
 
-// Whether `path` names a VST 3 bundle or binary (its name ends in ".vst3").
-bool isVst3Path(const std::string &path);
-
 // Loads the bundle at `path` and creates its audio module class (`id`, where given, picks the
 // class by name). On failure returns null with `error` set to one line.
-std::unique_ptr<HostedInstrument> openVst3Instrument(const std::string &path, const std::string &id,
-                                                     const InstanceSettings &settings, std::string &error);
+std::unique_ptr<host::HostedInstrument> openVst3Instrument(const std::string &path, const std::string &id,
+                                                           const host::InstanceSettings &settings, std::string &error);
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::vst3

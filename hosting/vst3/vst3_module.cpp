@@ -5,7 +5,7 @@
 
 #include "hosting/loaded_library.h"
 
-namespace quorvane::hosting::vst3host {
+namespace quorvane::hosting::vst3 {
 namespace {
 
 #if defined(_WIN32)
@@ -52,14 +52,14 @@ std::unique_ptr<Vst3Module> Vst3Module::load(const std::string &path, std::strin
     if (module->handle_ == nullptr) return nullptr;
 
 #if defined(_WIN32)
-    if (auto init = symbol<vst3::InitDllProc>(module->handle_, "InitDll"); init != nullptr && !init()) {
+    if (auto init = symbol<::vst3::InitDllProc>(module->handle_, "InitDll"); init != nullptr && !init()) {
         error = "cannot load " + path + ": its InitDll failed";
         return nullptr;
     }
     module->entered_ = true;
 #else
-    auto entry = symbol<vst3::ModuleEntryProc>(module->handle_, "ModuleEntry");
-    if (entry == nullptr || symbol<vst3::ModuleExitProc>(module->handle_, "ModuleExit") == nullptr) {
+    auto entry = symbol<::vst3::ModuleEntryProc>(module->handle_, "ModuleEntry");
+    if (entry == nullptr || symbol<::vst3::ModuleExitProc>(module->handle_, "ModuleExit") == nullptr) {
         error = "cannot load " + path + ": no ModuleEntry and ModuleExit (not a VST 3 module)";
         return nullptr;
     }
@@ -70,7 +70,7 @@ std::unique_ptr<Vst3Module> Vst3Module::load(const std::string &path, std::strin
     module->entered_ = true;
 #endif
 
-    auto getFactory = symbol<vst3::GetFactoryProc>(module->handle_, "GetPluginFactory");
+    auto getFactory = symbol<::vst3::GetFactoryProc>(module->handle_, "GetPluginFactory");
     if (getFactory == nullptr) {
         error = "cannot load " + path + ": no GetPluginFactory (not a VST 3 module)";
         return nullptr;
@@ -81,8 +81,8 @@ std::unique_ptr<Vst3Module> Vst3Module::load(const std::string &path, std::strin
         return nullptr;
     }
     void *newer = nullptr;
-    if (module->factory_->queryInterface(vst3::IPluginFactory2::iid.bytes, &newer) == vst3::kResultOk && newer)
-        module->factory2_ = static_cast<vst3::IPluginFactory2 *>(newer);
+    if (module->factory_->queryInterface(::vst3::IPluginFactory2::iid.bytes, &newer) == ::vst3::kResultOk && newer)
+        module->factory2_ = static_cast<::vst3::IPluginFactory2 *>(newer);
     return module;
 }
 
@@ -92,12 +92,12 @@ Vst3Module::~Vst3Module() {
     if (handle_ == nullptr) return;
     if (entered_) {
 #if defined(_WIN32)
-        if (auto exitDll = symbol<vst3::ExitDllProc>(handle_, "ExitDll")) exitDll();
+        if (auto exitDll = symbol<::vst3::ExitDllProc>(handle_, "ExitDll")) exitDll();
 #else
-        if (auto exitModule = symbol<vst3::ModuleExitProc>(handle_, "ModuleExit")) exitModule();
+        if (auto exitModule = symbol<::vst3::ModuleExitProc>(handle_, "ModuleExit")) exitModule();
 #endif
     }
     hosting::closeLibrary(handle_);
 }
 
-}  // namespace quorvane::hosting::vst3host
+}  // namespace quorvane::hosting::vst3

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
-namespace quorvane::hosting::vst3host {
+namespace quorvane::hosting::vst3 {
 
 // The folder inside `Contents` that holds this build's binary: "x86_64-linux", "x86_64-win" or
 // "x86-win".
@@ -29,9 +29,9 @@ public:
     Vst3Module(const Vst3Module &) = delete;
     Vst3Module &operator=(const Vst3Module &) = delete;
 
-    vst3::IPluginFactory *factory() const { return factory_; }
+    ::vst3::IPluginFactory *factory() const { return factory_; }
     // The factory's newer faces, or null when it has not got them.
-    vst3::IPluginFactory2 *factory2() const { return factory2_; }
+    ::vst3::IPluginFactory2 *factory2() const { return factory2_; }
     const std::string &binaryPath() const { return binary_; }
 
 private:
@@ -39,9 +39,9 @@ private:
 
     void *handle_ = nullptr;
     bool entered_ = false;
-    vst3::IPluginFactory *factory_ = nullptr;
-    vst3::IPluginFactory2 *factory2_ = nullptr;
+    ::vst3::IPluginFactory *factory_ = nullptr;
+    ::vst3::IPluginFactory2 *factory2_ = nullptr;
     std::string binary_;
 };
 
-}  // namespace quorvane::hosting::vst3host
+}  // namespace quorvane::hosting::vst3

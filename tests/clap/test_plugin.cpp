@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 
-#include "formats/clap/clap_abi.h"
+#include "interfaces/clap.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/parameters.h"
 #include "hosting/block_renderer.h"
-#include "hosting/vst2/plugin_instance.h"
+#include "hosting/vst2/vst2_instance.h"
 #include "hosting/vst2/vst2_instrument.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/support/hosted_effect.h"
@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
     std::string error;
-    auto instance = host::PluginInstance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
+    auto instance = hosting::vst2::Vst2Instance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
     if (instance == nullptr) {
         ADD_FAILURE() << error;
         return {};
@@ -41,7 +41,7 @@ std::vector<std::uint32_t> renderInBlocksOf(std::int32_t blockSize) {
         return true;
     };
     host::RenderResult result;
-    host::Vst2Instrument hosted(*instance);
+    hosting::vst2::Vst2Instrument hosted(*instance);
     EXPECT_TRUE(host::renderSequence(hosted, sequence, host::renderLength(sequence, kPerformanceSampleRate, 0.0), keep,
                                      result, error))
         << error;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/support/crossbuild_performance.h"
 #include "tests/support/host_path.h"
 #include "tests/support/hosted_effect.h"
@@ -38,8 +38,8 @@ std::vector<float> renderSequence() {
 TEST(CrossBuild, RendersTheSameSamplesAsTheLinuxBuild) {
     const std::vector<float> samples = renderSequence();
 #if !defined(_WIN32)
-    const auto written =
-        std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename("crossbuild-render.f32");
+    const auto written = std::filesystem::path(hosting::vst2::moduleNextToExecutable("Quorvane"))
+                             .replace_filename("crossbuild-render.f32");
     std::ofstream out(written, std::ios::binary);
     out.write(reinterpret_cast<const char *>(samples.data()),
               static_cast<std::streamsize>(samples.size() * sizeof(float)));

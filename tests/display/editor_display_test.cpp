@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/display/host_frame.h"
 #include "tests/display/virtual_display.h"
 #include "tests/editor/editor_script.h"
@@ -256,7 +256,7 @@ TEST(CrossPlatformScript, IsRecordedFromTheScreen) {
     EXPECT_EQ(effect.getParameter(kAmpOSht), knob);
 
     const auto written =
-        std::filesystem::path(host::moduleNextToExecutable("Quorvane")).replace_filename(script::kFramesFile);
+        std::filesystem::path(hosting::vst2::moduleNextToExecutable("Quorvane")).replace_filename(script::kFramesFile);
     ASSERT_TRUE(script::writeFrames(written.string(), shown)) << "cannot write " << written.string();
 }
 

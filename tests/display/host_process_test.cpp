@@ -92,7 +92,7 @@ private:
 
 Module builtVst3() {
     const std::string bundle = (testExecutableDirectory() / "Quorvane.vst3").string();
-    return {bundle, fs::canonical(hosting::vst3host::bundleBinary(bundle)).string()};
+    return {bundle, fs::canonical(hosting::vst3::bundleBinary(bundle)).string()};
 }
 
 enum class Action { Open, Close, Unload };

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/parameter_table.h"
-#include "formats/vst2/editor_scale.h"
+#include "interfaces/vst2_editor_scale.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
 

@@ -47,7 +47,7 @@ EditorHarness::EditorHarness(const std::string &modulePath) {
         return;
     }
     std::string error;
-    ownModule_ = host::PluginModule::load(modulePath, error);
+    ownModule_ = hosting::vst2::Vst2Module::load(modulePath, error);
     if (ownModule_ == nullptr) {
         ADD_FAILURE() << error;
         return;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 #include "tests/support/hosted_effect.h"
 #include "window/win32.h"
 
@@ -66,7 +66,7 @@ public:
     void whiten() const;
 
 private:
-    std::unique_ptr<host::PluginModule> ownModule_;
+    std::unique_ptr<hosting::vst2::Vst2Module> ownModule_;
     vst2::AEffect *effect_ = nullptr;
 };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/midi_sequence.h"
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/editor_scene.h"
 #include "tests/support/host_path.h"
@@ -34,7 +34,7 @@ Frame sceneOnThisBuild() {
         host::frameAt(scene::kEndPulses / scene::kPulsesPerSecond, rate) + host::frameAt(scene::kTailSeconds, rate);
     std::vector<float> left(scene::kBlockSize), right(scene::kBlockSize);
     float *outputs[2] = {left.data(), right.data()};
-    host::EventList events;
+    hosting::vst2::Vst2EventList events;
     for (std::int64_t start = 0; start < total; start += scene::kBlockSize) {
         const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(scene::kBlockSize, total - start));
         events.clear();

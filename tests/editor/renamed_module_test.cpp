@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/expected_frame.h"
 
@@ -14,7 +14,7 @@ namespace {
 // file name would find that module's artwork and hide the fault.
 TEST(RenamedModule, StillShowsItsArtwork) {
     if (GetModuleHandleA("Quorvane.dll") != nullptr) GTEST_SKIP() << "Quorvane.dll is already loaded in this process";
-    const std::filesystem::path original = host::moduleNextToExecutable("Quorvane");
+    const std::filesystem::path original = hosting::vst2::moduleNextToExecutable("Quorvane");
     const std::filesystem::path renamed = original.parent_path() / "Renamed Synth (2).dll";
     std::filesystem::remove(renamed);
     std::filesystem::copy_file(original, renamed);

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 // The module's exported entry point, linked from Quorvane.so itself.
 extern "C" vst2::AEffect *VSTPluginMain(vst2::HostCallback host);

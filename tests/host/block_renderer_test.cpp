@@ -10,12 +10,15 @@
 #include <ostream>
 #include <vector>
 
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
 #include "hosting/vst2/vst2_instrument.h"
 #include "tests/host/test_modules.h"
 
 namespace quorvane::host {
 namespace {
+
+using hosting::vst2::Vst2EventList;
+using hosting::vst2::Vst2Instrument;
 
 using testing::instantiate;
 using testing::kQuorvane;
@@ -211,8 +214,8 @@ TEST(BlockRenderer, PlaysANoteThroughQuorvane) {
     EXPECT_GT(result.processingSeconds, 0.0);
 }
 
-TEST(EventList, LaysOutMidiEventsAsTheInterfaceDescribes) {
-    EventList list;
+TEST(Vst2EventList, LaysOutMidiEventsAsTheInterfaceDescribes) {
+    Vst2EventList list;
     const unsigned char noteOn[] = {0x91, 60, 99};
     const unsigned char programChange[] = {0xC0, 5};
     const unsigned char overlong[] = {0xB0, 1, 2, 3, 4};

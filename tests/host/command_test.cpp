@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/presets.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/host/host_process.h"
 #include "tests/host/midi_fixture.h"
 #include "tests/host/test_modules.h"
@@ -50,10 +50,10 @@ public:
 private:
     Fixtures() {
         paths_["fixtures"] = directory_.path().string();
-        paths_["quorvane"] = moduleNextToExecutable(kQuorvane);
-        paths_["recorder"] = moduleNextToExecutable(kRecorder);
-        paths_["null"] = moduleNextToExecutable("null_entry_fixture");
-        paths_["noentry"] = moduleNextToExecutable("no_entry_fixture");
+        paths_["quorvane"] = hosting::vst2::moduleNextToExecutable(kQuorvane);
+        paths_["recorder"] = hosting::vst2::moduleNextToExecutable(kRecorder);
+        paths_["null"] = hosting::vst2::moduleNextToExecutable("null_entry_fixture");
+        paths_["noentry"] = hosting::vst2::moduleNextToExecutable("no_entry_fixture");
 
         // A quarter note at 120 beats per minute, ending at one second.
         paths_["good"] = directory_.file("good.mid");
@@ -369,8 +369,8 @@ TEST(Command, RefusesADeviceOrAFifoAndLeavesItAsItIs) {
 
 // Fifteen seconds in blocks of a tenth of a second, each of which takes the plug-in 10 ms.
 std::vector<std::string> slowRender(const std::string &out, const std::vector<std::string> &options = {}) {
-    std::vector<std::string> arguments{moduleNextToExecutable("slow_recorder_fixture"), Fixtures::get().path("good"),
-                                       out, "--block=4410", "--tail=14"};
+    std::vector<std::string> arguments{hosting::vst2::moduleNextToExecutable("slow_recorder_fixture"),
+                                       Fixtures::get().path("good"), out, "--block=4410", "--tail=14"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     return arguments;
 }
@@ -463,8 +463,8 @@ TEST(Command, SchedulesChannelMessagesByTheTempoMapAndSendsNothingElse) {
     for (const std::string recorder : {kRecorder, kAccumulatingRecorder}) {
         SCOPED_TRACE(recorder);
         const std::string out = output.file(recorder + ".wav");
-        const CommandResult result = runHost(
-            {moduleNextToExecutable(recorder), midi, out, "--block", "256", "--tail", "0.1", "--param", "Level=0.75"});
+        const CommandResult result = runHost({hosting::vst2::moduleNextToExecutable(recorder), midi, out, "--block",
+                                              "256", "--tail", "0.1", "--param", "Level=0.75"});
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
         EXPECT_NE(result.standardOutput.find("host requests 1 for MIDI, 1 automation changes"), std::string::npos)
             << result.standardOutput;

@@ -51,7 +51,7 @@ TEST(Command, RendersOrRefusesEachDamagedMidiFileCleanly) {
     ASSERT_GT(tooLong, 0);
 
     TemporaryDirectory inputs;
-    const std::string quorvane = moduleNextToExecutable(kQuorvane);
+    const std::string quorvane = hosting::vst2::moduleNextToExecutable(kQuorvane);
     const std::string midi = inputs.file("damaged.mid");
     for (const Damaged &file : files) {
         writeBytes(midi, file.bytes);

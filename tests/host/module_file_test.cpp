@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hosting/loaded_library.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/host/test_modules.h"
 
 namespace quorvane::hosting {
@@ -169,7 +169,7 @@ std::string readWhole(const std::string &path) {
 // This build's own module (an ELF or a PE file, as the build is), cut as an interrupted copy
 // leaves it, is refused before the loader sees it; the whole of it loads.
 TEST(ModuleFile, ACutCopyOfThisBuildsModuleIsRefusedBeforeLoading) {
-    const std::string module = host::moduleNextToExecutable(host::testing::kQuorvane);
+    const std::string module = hosting::vst2::moduleNextToExecutable(host::testing::kQuorvane);
     const std::string whole = readWhole(module);
     ASSERT_GT(whole.size(), 300000u);
     const auto folder = std::filesystem::temp_directory_path() / "quorvane-module-file-test";

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/host/host_process.h"
 #include "tests/host/midi_fixture.h"
 #include "tests/host/test_modules.h"
@@ -46,7 +46,7 @@ TEST(PluginFiles, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     // MIDI read from a name that could be an output's.
     const std::string midiAsWav = goodMidi(directory, "phrase.wav");
     const std::string plugin = directory.file("plugin.so");
-    fs::copy_file(moduleNextToExecutable(kQuorvane), plugin);
+    fs::copy_file(hosting::vst2::moduleNextToExecutable(kQuorvane), plugin);
     const std::string pluginBytes = readBytes(plugin);
     const std::string bundle = directory.file("Copy.vst3");
     fs::copy(QUORVANE_VST3_BUNDLE, bundle, fs::copy_options::recursive);
@@ -146,7 +146,7 @@ TEST(PluginFiles, AModuleCutShortIsRefusedBeforeItIsLoaded) {
     const std::string vst3 = copyOf(directory, QUORVANE_VST3_BUNDLE, "Cut.vst3");
     fs::rename(vst3 + "/Contents/x86_64-linux/Quorvane.so", vst3 + "/Contents/x86_64-linux/Cut.so");
     const std::string clap = copyOf(directory, QUORVANE_CLAP_MODULE, "Cut.clap");
-    const std::string vst2 = copyOf(directory, moduleNextToExecutable(kQuorvane), "Cut.so");
+    const std::string vst2 = copyOf(directory, hosting::vst2::moduleNextToExecutable(kQuorvane), "Cut.so");
     const Format formats[] = {
         {vst2, vst2, "cannot load " + vst2 + ": "},
         {clap, clap, "cannot load " + clap + ": "},

@@ -1,5 +1,3 @@
-#include "hosting/vst2/plugin_instance.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,18 +5,25 @@
 #include <filesystem>
 #include <vector>
 
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
+#include "hosting/vst2/vst2_instance.h"
 #include "tests/host/test_modules.h"
 
 namespace quorvane::host {
 namespace {
+
+using hosting::vst2::hostCallback;
+using hosting::vst2::PluginIdentity;
+using hosting::vst2::Vst2EventList;
+using hosting::vst2::Vst2Instance;
+using hosting::vst2::Vst2Module;
 
 using testing::instantiate;
 using testing::kAccumulatingRecorder;
 using testing::kQuorvane;
 using testing::kRecorder;
 
-TEST(PluginInstance, ReadsQuorvanesIdentity) {
+TEST(Vst2Instance, ReadsQuorvanesIdentity) {
     auto quorvane = instantiate(kQuorvane);
     const PluginIdentity &id = quorvane->identity();
     EXPECT_EQ(id.uniqueId, vst2::fourCharCode("Quor"));
@@ -42,7 +47,7 @@ TEST(PluginInstance, ReadsQuorvanesIdentity) {
     }
 }
 
-TEST(PluginInstance, TakesTextsPastEightCharactersAndEndsUnterminatedOnes) {
+TEST(Vst2Instance, TakesTextsPastEightCharactersAndEndsUnterminatedOnes) {
     auto recorder = instantiate(kRecorder);
     EXPECT_EQ(recorder->identity().effectName, "Event Recorder");
     EXPECT_EQ(recorder->identity().vendor, "Quorvane Tests");
@@ -52,7 +57,7 @@ TEST(PluginInstance, TakesTextsPastEightCharactersAndEndsUnterminatedOnes) {
     EXPECT_EQ(recorder->parameterLabel(0), "dB");
 }
 
-TEST(PluginInstance, RecordsMidiRequestsIncludingThoseMadeDuringCreation) {
+TEST(Vst2Instance, RecordsMidiRequestsIncludingThoseMadeDuringCreation) {
     // Quorvane asks for MIDI from its constructor, before the host holds its record, and again
     // when switched on.
     auto quorvane = instantiate(kQuorvane);
@@ -63,10 +68,10 @@ TEST(PluginInstance, RecordsMidiRequestsIncludingThoseMadeDuringCreation) {
     EXPECT_TRUE(quorvane->running());
 }
 
-TEST(PluginInstance, RecordsAutomationSentByThePlugin) {
+TEST(Vst2Instance, RecordsAutomationSentByThePlugin) {
     auto recorder = instantiate(kRecorder);
     recorder->resume();
-    EventList events;
+    Vst2EventList events;
     const unsigned char controller[] = {0xB0, 7, 127};
     events.addMidi(0, controller, sizeof controller);
     EXPECT_EQ(recorder->lastAutomation().index, -1);
@@ -76,7 +81,7 @@ TEST(PluginInstance, RecordsAutomationSentByThePlugin) {
     EXPECT_EQ(recorder->lastAutomation().value, 1.0f);
 }
 
-TEST(PluginInstance, AnswersTheHostQueriesOfAPlugin) {
+TEST(Vst2Instance, AnswersTheHostQueriesOfAPlugin) {
     auto quorvane = instantiate(kQuorvane, {48000.0, 256});
     vst2::AEffect *effect = quorvane->effect();
     const auto ask = [effect](std::int32_t opcode, void *ptr = nullptr, vst2::intptr value = 0,
@@ -105,7 +110,7 @@ TEST(PluginInstance, AnswersTheHostQueriesOfAPlugin) {
     EXPECT_EQ(ask(vst2::audioMasterGetProductString), 0) << "no buffer, nothing written";
 }
 
-TEST(PluginInstance, GivesAnAccumulatingPluginZeroedBuffersEveryBlock) {
+TEST(Vst2Instance, GivesAnAccumulatingPluginZeroedBuffersEveryBlock) {
     auto recorder = instantiate(kAccumulatingRecorder, {44100.0, 32});
     ASSERT_FALSE(recorder->identity().hasFlag(vst2::effFlagsCanReplacing));
     recorder->setParameter(0, 0.125f);
@@ -119,32 +124,32 @@ TEST(PluginInstance, GivesAnAccumulatingPluginZeroedBuffersEveryBlock) {
     }
 }
 
-TEST(PluginInstance, RenderIgnoresFrameCountsOutsideTheBlock) {
+TEST(Vst2Instance, RenderIgnoresFrameCountsOutsideTheBlock) {
     auto recorder = instantiate(kRecorder, {44100.0, 16});
     recorder->render(-5);
     recorder->render(1000);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(recorder->outputs()[2][i], 0.25f);
 }
 
-TEST(PluginInstance, RefusesUnusableSettings) {
+TEST(Vst2Instance, RefusesUnusableSettings) {
     for (const InstanceSettings settings :
          {InstanceSettings{0.0, 512}, InstanceSettings{-44100.0, 512}, InstanceSettings{std::nan(""), 512},
           InstanceSettings{44100.0, 0}, InstanceSettings{44100.0, -1}}) {
         std::string error;
-        EXPECT_EQ(PluginInstance::create(testing::moduleNamed(kRecorder), settings, error), nullptr);
+        EXPECT_EQ(Vst2Instance::create(testing::moduleNamed(kRecorder), settings, error), nullptr);
         EXPECT_FALSE(error.empty());
     }
 }
 
 #if !defined(_WIN32)
 // Another maker's plug-in, where the distribution's package is installed.
-TEST(PluginInstance, HostsAThirdPartySynth) {
+TEST(Vst2Instance, HostsAThirdPartySynth) {
     const std::string path = "/usr/lib/vst/Kars-vst.so";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed (Debian package dpf-plugins-vst)";
     std::string error;
-    auto module = PluginModule::load(path, error);
+    auto module = Vst2Module::load(path, error);
     ASSERT_NE(module, nullptr) << error;
-    auto kars = PluginInstance::create(*module, {44100.0, 256}, error);
+    auto kars = Vst2Instance::create(*module, {44100.0, 256}, error);
     ASSERT_NE(kars, nullptr) << error;
     EXPECT_EQ(kars->identity().effectName, "Kars");
     EXPECT_TRUE(kars->identity().hasFlag(vst2::effFlagsIsSynth));
@@ -153,7 +158,7 @@ TEST(PluginInstance, HostsAThirdPartySynth) {
     EXPECT_FALSE(kars->parameterName(0).empty());
 
     kars->resume();
-    EventList events;
+    Vst2EventList events;
     const unsigned char noteOn[] = {0x90, 60, 100};
     events.addMidi(10, noteOn, sizeof noteOn);
     kars->sendEvents(events.events());

@@ -12,10 +12,12 @@
 #include "core/parameter_table.h"
 #include "core/presets.h"
 #include "hosting/hosted_instrument.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 
 namespace quorvane::host {
 namespace {
+
+using hosting::vst2::moduleNextToExecutable;
 
 std::string besideTheTests(const std::string &name) {
     return (std::filesystem::path(moduleNextToExecutable("Quorvane")).parent_path() / name).string();

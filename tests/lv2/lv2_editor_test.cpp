@@ -52,7 +52,7 @@ public:
         dsp_ = loadBundle({44100.0, 512});
         if (dsp_ == nullptr) return;
         map_ = {dsp_.get(), [](LV2_URID_Map_Handle handle, const char *uri) {
-                    return static_cast<host::lv2::Lv2Instrument *>(handle)->mapUri(uri);
+                    return static_cast<hosting::lv2::Lv2Instance *>(handle)->mapUri(uri);
                 }};
         resize_ = {this, [](LV2UI_Feature_Handle handle, int width, int height) {
                        static_cast<UiHost *>(handle)->size_ = {width, height};
@@ -82,7 +82,7 @@ public:
     LV2UI_Handle handle() const { return handle_; }
     LV2UI_Widget widget() const { return widget_; }
     std::pair<int, int> toldSize() const { return size_; }
-    host::lv2::Lv2Instrument &dsp() { return *dsp_; }
+    hosting::lv2::Lv2Instance &dsp() { return *dsp_; }
 
     int idle() {
         const auto *idle =
@@ -142,7 +142,7 @@ private:
         }
     }
 
-    std::unique_ptr<host::lv2::Lv2Instrument> dsp_;
+    std::unique_ptr<hosting::lv2::Lv2Instance> dsp_;
     LV2_URID_Map map_{};
     LV2UI_Resize resize_{};
     LV2_Feature mapFeature_{LV2_URID__map, &map_};

@@ -28,8 +28,8 @@
 #include "engine/parameters.h"
 #include "formats/lv2/lv2_ids.h"
 #include "hosting/block_renderer.h"
-#include "hosting/lv2/lv2_hosted_instrument.h"
-#include "hosting/vst2/plugin_instance.h"
+#include "hosting/lv2/lv2_instrument.h"
+#include "hosting/vst2/vst2_instance.h"
 #include "hosting/vst2/vst2_instrument.h"
 #include "tests/crossbuild/performances.h"
 #include "tests/lv2/lv2_test_support.h"
@@ -39,8 +39,8 @@
 namespace quorvane::testing {
 namespace {
 
-using host::lv2::Lv2Instrument;
-using host::lv2::Lv2Settings;
+using hosting::lv2::Lv2Instance;
+using hosting::lv2::Lv2Settings;
 
 std::vector<std::uint32_t> bitsOf(const std::vector<float> &samples) {
     std::vector<std::uint32_t> bits;
@@ -50,7 +50,7 @@ std::vector<std::uint32_t> bitsOf(const std::vector<float> &samples) {
 }
 
 // Renders `frames` through the instrument; checks that both channels agree and returns the left.
-std::vector<float> renderLv2(Lv2Instrument &instrument, std::uint32_t frames) {
+std::vector<float> renderLv2(Lv2Instance &instrument, std::uint32_t frames) {
     std::vector<float> left(frames);
     std::vector<float> right(frames);
     instrument.render(frames, left.data(), right.data());
@@ -58,7 +58,7 @@ std::vector<float> renderLv2(Lv2Instrument &instrument, std::uint32_t frames) {
     return left;
 }
 
-void queueMidi(Lv2Instrument &instrument, const std::vector<std::vector<unsigned char>> &messages) {
+void queueMidi(Lv2Instance &instrument, const std::vector<std::vector<unsigned char>> &messages) {
     for (const auto &message : messages) {
         ASSERT_TRUE(instrument.queueMidi(0, message.data(), static_cast<std::uint32_t>(message.size())));
     }
@@ -248,12 +248,12 @@ std::vector<std::uint32_t> renderPerformanceLv2(std::int32_t blockSize) {
 
 std::vector<std::uint32_t> renderPerformanceVst2(std::int32_t blockSize) {
     std::string error;
-    auto instance = host::PluginInstance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
+    auto instance = hosting::vst2::Vst2Instance::create(quorvaneModule(), {kPerformanceSampleRate, blockSize}, error);
     if (instance == nullptr) {
         ADD_FAILURE() << error;
         return {};
     }
-    host::Vst2Instrument hosted(*instance);
+    hosting::vst2::Vst2Instrument hosted(*instance);
     return renderPerformance(hosted);
 }
 
@@ -307,10 +307,10 @@ TEST(Lv2State, ARestoredProjectSoundsAsTheVst2BuildsRestoredProject) {
 }
 
 // Builds the editor's pad message as its editor sends it.
-std::vector<std::uint8_t> padMessage(Lv2Instrument &instrument, bool held, float loudness, float pitch) {
+std::vector<std::uint8_t> padMessage(Lv2Instance &instrument, bool held, float loudness, float pitch) {
     std::vector<std::uint8_t> buffer(256);
     LV2_URID_Map map{&instrument, [](LV2_URID_Map_Handle handle, const char *uri) {
-                         return static_cast<Lv2Instrument *>(handle)->mapUri(uri);
+                         return static_cast<Lv2Instance *>(handle)->mapUri(uri);
                      }};
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &map);
@@ -329,7 +329,7 @@ std::vector<std::uint8_t> padMessage(Lv2Instrument &instrument, bool held, float
     return buffer;
 }
 
-void queuePad(Lv2Instrument &instrument, std::uint32_t frame, bool held, float loudness, float pitch) {
+void queuePad(Lv2Instance &instrument, std::uint32_t frame, bool held, float loudness, float pitch) {
     const std::vector<std::uint8_t> message = padMessage(instrument, held, loudness, pitch);
     const auto *atom = reinterpret_cast<const LV2_Atom *>(message.data());
     ASSERT_TRUE(instrument.queueAtom(frame, atom->type, atom + 1, atom->size));

@@ -30,9 +30,9 @@ std::string bundleDirectory() {
     return QUORVANE_LV2_BUNDLE_DIR;
 }
 
-std::unique_ptr<host::lv2::Lv2Instrument> loadBundle(const host::lv2::Lv2Settings &settings) {
+std::unique_ptr<hosting::lv2::Lv2Instance> loadBundle(const hosting::lv2::Lv2Settings &settings) {
     std::string error;
-    auto instrument = host::lv2::Lv2Instrument::load(bundleDirectory(), settings, error);
+    auto instrument = hosting::lv2::Lv2Instance::load(bundleDirectory(), settings, error);
     EXPECT_NE(instrument, nullptr) << error;
     return instrument;
 }

@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hosting/lv2/lv2_instrument.h"
+#include "hosting/lv2/lv2_instance.h"
 
 namespace quorvane::testing {
 
 std::string bundleDirectory();
 
 // Loads the built bundle through lilv; fails the test when it cannot.
-std::unique_ptr<host::lv2::Lv2Instrument> loadBundle(const host::lv2::Lv2Settings &settings);
+std::unique_ptr<hosting::lv2::Lv2Instance> loadBundle(const hosting::lv2::Lv2Settings &settings);
 
 // The DSP binary, opened once per process.
 class DspBinary {

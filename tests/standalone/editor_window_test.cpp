@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/editor/editor_scene.h"
 #include "tests/host/midi_fixture.h"
 #include "tests/standalone/live_rig.h"
@@ -46,7 +46,7 @@ bool readPng(const std::string &path, Picture &picture) {
 }
 
 std::filesystem::path buildFolder() {
-    return std::filesystem::path(host::moduleNextToExecutable("Quorvane")).parent_path();
+    return std::filesystem::path(hosting::vst2::moduleNextToExecutable("Quorvane")).parent_path();
 }
 
 // The scene's rate, block, tail and settings as the command's options. Settings go by index, which

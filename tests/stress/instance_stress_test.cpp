@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/vst2/synth_effect.h"
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 #include "tests/support/hosted_effect.h"
 #include "window/native/diagnostics.h"
 

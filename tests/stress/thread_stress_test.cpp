@@ -14,8 +14,8 @@
 
 #include "editor/editor_layout.h"
 #include "engine/parameters.h"
-#include "formats/vst2/vst2.h"
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
+#include "interfaces/vst2.h"
 #include "tests/editor/editor_harness.h"
 
 namespace quorvane::testing {
@@ -52,7 +52,7 @@ void playAudio(vst2::AEffect *effect, const std::atomic<bool> &stop, std::atomic
     Noise noise(0x9E3779B9u);
     std::vector<float> left(kBlock), right(kBlock);
     float *outputs[] = {left.data(), right.data()};
-    host::EventList events;
+    hosting::vst2::Vst2EventList events;
     while (!stop.load(std::memory_order_relaxed)) {
         events.clear();
         for (int i = noise.below(4); i > 0; --i) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/parameters.h"
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
 #include "tests/support/pad_expectations.h"
 
 namespace quorvane::testing {
@@ -35,10 +35,10 @@ vst2::intptr VST_CALLBACK CallRecorder::callback(vst2::AEffect *effect, std::int
     return opcode == vst2::audioMasterVersion ? recorder.versionAnswer_ : 0;
 }
 
-const host::PluginModule &quorvaneModule() {
-    static std::unique_ptr<host::PluginModule> module = [] {
+const hosting::vst2::Vst2Module &quorvaneModule() {
+    static std::unique_ptr<hosting::vst2::Vst2Module> module = [] {
         std::string error;
-        auto loaded = host::PluginModule::load(host::moduleNextToExecutable("Quorvane"), error);
+        auto loaded = hosting::vst2::Vst2Module::load(hosting::vst2::moduleNextToExecutable("Quorvane"), error);
         if (loaded == nullptr) {
             ADD_FAILURE() << error;
             std::abort();
@@ -48,7 +48,7 @@ const host::PluginModule &quorvaneModule() {
     return *module;
 }
 
-vst2::AEffect *createRecorded(const host::PluginModule &module, vst2::intptr versionAnswer) {
+vst2::AEffect *createRecorded(const hosting::vst2::Vst2Module &module, vst2::intptr versionAnswer) {
     CallRecorder::instance().reset(versionAnswer);
     return module.entry()(&CallRecorder::callback);
 }
@@ -99,7 +99,7 @@ bool padHolds(vst2::AEffect *effect) {
 }
 
 void sendMidi(vst2::AEffect *effect, const MidiMessages &messages) {
-    host::EventList list;
+    hosting::vst2::Vst2EventList list;
     for (const auto &message : messages) list.addMidi(0, message.data(), message.size());
     EXPECT_EQ(effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, list.events(), 0.0f), 1);
 }

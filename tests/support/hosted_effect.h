@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::testing {
 
@@ -50,11 +50,11 @@ void sendMidi(vst2::AEffect *effect, const MidiMessages &messages);
 std::vector<float> render(vst2::AEffect *effect, std::int32_t frames);
 
 // The module, loaded once per test executable.
-const host::PluginModule &quorvaneModule();
+const hosting::vst2::Vst2Module &quorvaneModule();
 
 // Resets the recorder and creates a plug-in through the module's entry point with the recording
 // callback, as a host creates one.
-vst2::AEffect *createRecorded(const host::PluginModule &module, vst2::intptr versionAnswer = 2400);
+vst2::AEffect *createRecorded(const hosting::vst2::Vst2Module &module, vst2::intptr versionAnswer = 2400);
 
 class HostedEffect {
 public:

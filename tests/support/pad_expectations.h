@@ -2,7 +2,7 @@
 // it keeps while the button is down.
 #pragma once
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace quorvane::testing {
 

@@ -29,7 +29,7 @@
 #include <cstdlib>
 #endif
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
 namespace {
 

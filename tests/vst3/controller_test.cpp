@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/instrument_state.h"
 #include "core/parameter_table.h"
+#include "formats/vst3/parameters.h"
 #include "formats/vst3/programs.h"
 #include "hosting/vst3/host_objects.h"
 #include "tests/vst3/vst3_fixture.h"
@@ -16,12 +19,37 @@
 namespace quorvane::testing {
 namespace {
 
-using hosting::vst3host::MemoryStream;
+using hosting::vst3::MemoryStream;
 
 // A normalized value as the controller keeps it: the instrument's 32-bit value, normalized.
 double asKept(vst3::IEditController &controller, ParameterIndex index, double normalized) {
     const auto id = static_cast<vst3::ParamID>(index);
     return controller.plainParamToNormalized(id, static_cast<float>(controller.normalizedParamToPlain(id, normalized)));
+}
+
+// The path's one clamp: whatever a host sends, the plain value lies inside the parameter's range.
+TEST(Vst3Parameters, EveryNormalizedValueBecomesAPlainValueInsideTheRange) {
+    const double sent[] = {-1e300,
+                           -1.0,
+                           -0.0,
+                           0.0,
+                           1e-300,
+                           0.5,
+                           std::nextafter(1.0, 0.0),
+                           1.0,
+                           1.0 + 1e-12,
+                           1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+    for (const ParameterInfo &info : kParameters) {
+        for (const double normalized : sent) {
+            const float plain = vst3adapter::toPlain(info.index, normalized);
+            EXPECT_GE(plain, info.lowerLimit) << info.name << " at " << normalized;
+            EXPECT_LE(plain, info.upperLimit) << info.name << " at " << normalized;
+        }
+        EXPECT_EQ(vst3adapter::toPlain(info.index, 1.0), info.upperLimit) << info.name;
+    }
 }
 
 TEST(Vst3Controller, AValueTheHostSetsShowsAtOnceAndStaysWithTheEngineStopped) {

@@ -19,8 +19,8 @@
 namespace quorvane::testing {
 namespace {
 
-using hosting::vst3host::MemoryStream;
-using hosting::vst3host::narrow;
+using hosting::vst3::MemoryStream;
+using hosting::vst3::narrow;
 
 std::string hex(const vst3::Uid &id) {
     char text[33];
@@ -29,7 +29,7 @@ std::string hex(const vst3::Uid &id) {
 }
 
 TEST(Vst3Factory, ListsTheInstrumentAndItsController) {
-    const auto classes = hosting::vst3host::listClasses(vst3Module());
+    const auto classes = hosting::vst3::listClasses(vst3Module());
     ASSERT_EQ(classes.size(), 2u);
     EXPECT_EQ(classes[0].name, "Quorvane");
     EXPECT_EQ(classes[0].category, "Audio Module Class");
@@ -75,7 +75,7 @@ TEST(Vst3Factory, ModuleInfoDescribesTheSameClasses) {
     std::stringstream text;
     text << file.rdbuf();
     const std::string json = text.str();
-    for (const auto &entry : hosting::vst3host::listClasses(vst3Module()))
+    for (const auto &entry : hosting::vst3::listClasses(vst3Module()))
         EXPECT_NE(json.find("\"CID\": \"" + hex(entry.cid) + "\""), std::string::npos) << entry.category;
     EXPECT_NE(json.find("\"Version\": \"" + std::string(identity::kVersionText) + "\""), std::string::npos);
     EXPECT_NE(json.find("\"Instrument\", \"Synth\""), std::string::npos);
@@ -210,7 +210,7 @@ TEST(Vst3Parameters, TextsAreInTheSoundsUnitsAndReadBack) {
         EXPECT_EQ(narrow(again, 128), c.text);
     }
     vst3::String128 words{};
-    hosting::vst3host::widen("loud", words, 128);
+    hosting::vst3::widen("loud", words, 128);
     double untouched = 0.25;
     EXPECT_EQ(controller->getParamValueByString(kAmpDcy, words, untouched), vst3::kResultFalse);
     EXPECT_EQ(untouched, 0.25);
@@ -252,7 +252,7 @@ TEST(Vst3Units, TheTwoGroupsUnderTheRootWhoseProgramListIsTheFactoryPresets) {
     ASSERT_EQ(controller->getParamStringByValue(kNumParameters, last, name), vst3::kResultOk);
     EXPECT_EQ(narrow(name, 128), factoryPresets().back().name);
     double normalized = -1.0;
-    hosting::vst3host::widen("slow swell", name, 128);
+    hosting::vst3::widen("slow swell", name, 128);
     ASSERT_EQ(controller->getParamValueByString(kNumParameters, name, normalized), vst3::kResultOk);
     EXPECT_DOUBLE_EQ(normalized, 1.0 / static_cast<double>(list.programCount - 1));
     units->release();
@@ -278,7 +278,7 @@ TEST(Vst3Units, AProgramChangeAtTheProcessorSetsThePresetsKnobs) {
 }
 
 // Sets every parameter through the processor, as host automation does, at the block's start.
-void setAll(hosting::vst3host::Vst3Instance &instance, const std::array<float, kNumParameters> &values) {
+void setAll(hosting::vst3::Vst3Instance &instance, const std::array<float, kNumParameters> &values) {
     for (std::size_t i = 0; i < values.size(); ++i)
         instance.queueParameter(
             static_cast<vst3::ParamID>(i), 0,
@@ -286,7 +286,7 @@ void setAll(hosting::vst3host::Vst3Instance &instance, const std::array<float, k
     instance.render(0);
 }
 
-std::array<float, kNumParameters> plainValues(hosting::vst3host::Vst3Instance &instance) {
+std::array<float, kNumParameters> plainValues(hosting::vst3::Vst3Instance &instance) {
     std::array<float, kNumParameters> values{};
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<float>(instance.controller()->normalizedParamToPlain(

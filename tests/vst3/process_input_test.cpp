@@ -19,7 +19,7 @@
 namespace quorvane::testing {
 namespace {
 
-using hosting::vst3host::HostObject;
+using hosting::vst3::HostObject;
 
 class PointQueue final : public HostObject<vst3::IParamValueQueue> {
 public:
@@ -100,7 +100,7 @@ private:
 };
 
 // One process call of `frames` with the given input; the left channel, the right one checked equal.
-std::vector<float> process(hosting::vst3host::Vst3Instance &instance, vst3::int32 frames, Changes *changes,
+std::vector<float> process(hosting::vst3::Vst3Instance &instance, vst3::int32 frames, Changes *changes,
                            Events *events) {
     std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size());
     float *channels[2] = {left.data(), right.data()};
@@ -120,7 +120,7 @@ std::vector<float> process(hosting::vst3host::Vst3Instance &instance, vst3::int3
     return left;
 }
 
-ParameterValues stateOf(hosting::vst3host::Vst3Instance &instance) {
+ParameterValues stateOf(hosting::vst3::Vst3Instance &instance) {
     std::vector<char> bytes;
     ParameterValues values{};
     EXPECT_TRUE(instance.saveState(bytes));

@@ -9,47 +9,29 @@
 #include <vector>
 
 #include "core/parameter_table.h"
+#include "tests/support/crossbuild_performance.h"
 #include "tests/support/hosted_effect.h"
 #include "tests/vst3/vst3_fixture.h"
 
 namespace quorvane::testing {
 namespace {
 
-struct Step {
-    std::int32_t frames;
-    MidiMessages midi;
-    std::vector<std::pair<ParameterIndex, float>> settings;
-    double sampleRate = 0.0;  // 0: unchanged
-};
-
-// Wide leaps, both overshoot settings, releases into the decay, a note above the pad's range, a
-// note-on with velocity 0, odd block lengths and a change of rate part way.
-std::vector<Step> performance() {
-    return {
-        {4410, {}, {}},
-        {22050, {{0x90, 45, 100}}, {{kFrqRate, 0.8f}, {kFrqOSht, 0.9f}}},
-        {17, {{0x90, 93, 127}}, {}},
-        {30000, {}, {{kAmpRate, 0.9f}, {kAmpOSht, 1.0f}}},
-        {22050, {{0x92, 30, 64}}, {{kFrqRate, 0.3f}, {kFrqOSht, 0.0f}}},
-        {999, {{0x82, 30, 0}}, {{kAmpDcy, 0.7f}}},
-        {44100, {}, {}},
-        {22050, {{0x9F, 127, 90}}, {{kFrqRate, 1.0f}, {kFrqOSht, 1.0f}}},
-        {1, {{0x9F, 127, 0}}, {}},
-        {44100, {{0x90, 21, 5}}, {{kAmpDcy, 0.2f}}},
-        {48000, {{0x90, 81, 110}}, {{kAmpRate, 0.4f}}, 48000.0},
-        {65536, {{0x80, 81, 0}}, {{kAmpDcy, 1.0f}}},
-    };
+// The cross-build performance, its release by controller 126 made a note-on at velocity 0, which
+// reaches a VST 3 plug-in as a note-off.
+std::vector<PerformanceStep> performance() {
+    std::vector<PerformanceStep> steps = crossBuildPerformance();
+    steps[8].midi = {{0x9F, 127, 0}};
+    return steps;
 }
 
 constexpr std::int32_t kLongestStep = 65536;
 
-std::vector<float> renderVst2(const std::vector<Step> &steps) {
+std::vector<float> renderVst2(const std::vector<PerformanceStep> &steps) {
     HostedEffect effect;
     effect.dispatch(vst2::effMainsChanged, 0, 1);
     std::vector<float> samples;
-    for (const Step &step : steps) {
-        if (step.sampleRate > 0.0)
-            effect.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(step.sampleRate));
+    for (const PerformanceStep &step : steps) {
+        if (step.sampleRate > 0.0f) effect.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, step.sampleRate);
         for (const auto &[index, value] : step.settings) effect.setParameter(index, value);
         if (!step.midi.empty()) effect.sendMidi(step.midi);
         const std::vector<float> block = effect.render(step.frames);
@@ -60,10 +42,10 @@ std::vector<float> renderVst2(const std::vector<Step> &steps) {
 
 // Each step's notes and values at the start of its first block, the step cut into blocks of at
 // most `blockSize`.
-std::vector<float> renderThroughVst3(const std::vector<Step> &steps, std::int32_t blockSize) {
+std::vector<float> renderThroughVst3(const std::vector<PerformanceStep> &steps, std::int32_t blockSize) {
     auto instance = makeVst3Instance(44100.0, blockSize);
     std::vector<float> samples;
-    for (const Step &step : steps) {
+    for (const PerformanceStep &step : steps) {
         if (step.sampleRate > 0.0) instance->setSampleRate(step.sampleRate);
         for (const auto &[index, value] : step.settings)
             instance->queueParameter(index, 0, instance->controller()->plainParamToNormalized(index, value));
@@ -95,7 +77,7 @@ TEST(Vst3Render, AnyBlockPartitionGivesTheSameOutput) {
 
 // A note and a value change inside one VST 3 block, against VST 2 blocks cut at their frames.
 TEST(Vst3Render, EventsActAtTheirOffsets) {
-    const std::vector<Step> cut = {
+    const std::vector<PerformanceStep> cut = {
         {300, {{0x90, 60, 100}}, {}},
         {700, {}, {{kFrqRate, 0.9f}}},
         {523, {{0x90, 72, 40}}, {{kAmpOSht, 0.8f}}},

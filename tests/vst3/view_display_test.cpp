@@ -23,7 +23,7 @@
 namespace quorvane::testing {
 namespace {
 
-using hosting::vst3host::EditReport;
+using hosting::vst3::EditReport;
 
 class ViewOnScreen : public ::testing::Test {
 protected:
@@ -63,8 +63,8 @@ protected:
             instance->controller()->normalizedParamToPlain(index, instance->parameterNormalized(index)));
     }
 
-    std::unique_ptr<hosting::vst3host::Vst3Instance> instance = makeVst3Instance();
-    hosting::vst3host::PlugFrame frame;
+    std::unique_ptr<hosting::vst3::Vst3Instance> instance = makeVst3Instance();
+    hosting::vst3::PlugFrame frame;
     HostFrame window;
     vst3::IPlugView *view = nullptr;
 };
@@ -113,7 +113,7 @@ TEST(ViewAtTwiceTheScale, ShowsThe2xArtworkAndAsksToShrinkAtOne) {
     EXPECT_EQ(size.right - size.left, 594);
     EXPECT_EQ(size.bottom - size.top, 788);
 
-    hosting::vst3host::PlugFrame frame;
+    hosting::vst3::PlugFrame frame;
     HostFrame window(0, 0, VirtualDisplay::instance()->connection(), 594, 788);
     ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
     ASSERT_EQ(view->attached(window.forPlugin(), "X11EmbedWindowID"), vst3::kResultOk);
@@ -182,7 +182,7 @@ TEST(ViewWithoutDisplay, AttachedFailsCleanly) {
     auto instance = makeVst3Instance();
     vst3::IPlugView *view = instance->controller()->createView("editor");
     ASSERT_NE(view, nullptr);
-    hosting::vst3host::PlugFrame frame;
+    hosting::vst3::PlugFrame frame;
     view->setFrame(&frame);
     const char *display = getenv("DISPLAY");
     const std::string saved = display != nullptr ? display : "";

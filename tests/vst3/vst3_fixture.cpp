@@ -22,10 +22,10 @@ std::string vst3BundlePath() {
     return (executable.parent_path() / "Quorvane.vst3").string();
 }
 
-const hosting::vst3host::Vst3Module &vst3Module() {
-    static const std::unique_ptr<hosting::vst3host::Vst3Module> module = [] {
+const hosting::vst3::Vst3Module &vst3Module() {
+    static const std::unique_ptr<hosting::vst3::Vst3Module> module = [] {
         std::string error;
-        auto loaded = hosting::vst3host::Vst3Module::load(vst3BundlePath(), error);
+        auto loaded = hosting::vst3::Vst3Module::load(vst3BundlePath(), error);
         if (loaded == nullptr) ADD_FAILURE() << error;
         return loaded;
     }();
@@ -33,17 +33,17 @@ const hosting::vst3host::Vst3Module &vst3Module() {
     return *module;
 }
 
-std::unique_ptr<hosting::vst3host::Vst3Instance> makeVst3Instance(double rate, std::int32_t blockSize) {
+std::unique_ptr<hosting::vst3::Vst3Instance> makeVst3Instance(double rate, std::int32_t blockSize) {
     std::string error;
-    hosting::vst3host::Vst3Settings settings;
+    hosting::vst3::Vst3Settings settings;
     settings.sampleRate = rate;
     settings.blockSize = blockSize;
-    auto instance = hosting::vst3host::Vst3Instance::create(vst3Module(), settings, error);
+    auto instance = hosting::vst3::Vst3Instance::create(vst3Module(), settings, error);
     EXPECT_NE(instance, nullptr) << error;
     return instance;
 }
 
-std::vector<float> renderVst3(hosting::vst3host::Vst3Instance &instance, std::int32_t frames) {
+std::vector<float> renderVst3(hosting::vst3::Vst3Instance &instance, std::int32_t frames) {
     std::vector<float> left;
     while (frames > 0) {
         const std::int32_t block = std::min(frames, instance.settings().blockSize);

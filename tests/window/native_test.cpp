@@ -164,7 +164,6 @@ TEST_F(HandleCensus, LoadsOfOneBitmapAreHandlesOfTheirOwnOverOneCopyOfItsPixels)
         HBITMAP third = LoadBitmapA(testInstance(), MAKEINTRESOURCEA(FIXTURE_EIGHT_BIT));
         win32::Bitmap *loaded = win32::handles().find<win32::Bitmap>(third);
         ASSERT_NE(loaded, nullptr);
-        EXPECT_FALSE(loaded->sharesPixels());
         ASSERT_TRUE(loaded->ready());
         EXPECT_EQ(loaded->pixels(), first.pixels());
         EXPECT_TRUE(DeleteObject(third));

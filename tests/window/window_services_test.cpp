@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 #include "tests/window/window_test_support.h"
 
 namespace quorvane::window_test {
@@ -150,14 +150,14 @@ class PluginModuleLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = host::PluginModule::load(path, error);
+        plugin = hosting::vst2::Vst2Module::load(path, error);
         ASSERT_NE(plugin, nullptr) << error;
     }
     const void *entry() const { return reinterpret_cast<const void *>(plugin->entry()); }
 
-    const std::string path = host::moduleNextToExecutable("Quorvane");
+    const std::string path = hosting::vst2::moduleNextToExecutable("Quorvane");
     const std::string fileName = path.substr(path.find_last_of("/\\") + 1);
-    std::unique_ptr<host::PluginModule> plugin;
+    std::unique_ptr<hosting::vst2::Vst2Module> plugin;
 };
 
 TEST(Modules, AnAddressFindsTheModuleThatHoldsIt) {

@@ -19,12 +19,6 @@
 namespace quorvane::host::validator::clap_checks {
 namespace {
 
-std::string number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 void playRandomly(Probe &probe, ClapInstance &instance, int blocks, std::uint32_t frames, const std::string &where) {
     for (int block = 0; block < blocks; ++block) {
         addRandomNotes(instance.events(), probe.random(), frames, static_cast<int>(uniform(probe.random(), 0, 8)));

@@ -20,7 +20,7 @@ constexpr std::uint32_t kLargestEditor = 8192;
 
 void checkEditor(Probe &probe) {
     probe.rule("an embedded editor opens in the host's window, runs on the host's timers, and closes cleanly");
-    if (!ParentWindow::displayAvailable()) {
+    if (!ParentWindow::displayNamed()) {
         probe.skip("no display");
         return;
     }

@@ -11,12 +11,6 @@
 namespace quorvane::host::validator::clap_checks {
 namespace {
 
-std::string number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 // The words of which a descriptor must carry at least one: what kind of plug-in it is.
 constexpr const char *kMainCategories[] = {"instrument", "audio-effect", "note-effect", "note-detector", "analyzer"};
 

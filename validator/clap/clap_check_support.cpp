@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "interfaces/midi.h"
 
 namespace quorvane::host::validator::clap_checks {
 
@@ -84,7 +87,8 @@ void addRandomNotes(hosting::clap::InputEventList &events, std::mt19937 &random,
             events.addNote(::clap::kEventNoteChoke, time, key, channel, 0.0);
             break;
         default: {
-            constexpr unsigned char kStatus[] = {0x90, 0x80, 0xB0, 0xE0, 0xD0};
+            constexpr unsigned char kStatus[] = {midi::kNoteOn, midi::kNoteOff, midi::kControlChange, midi::kPitchBend,
+                                                 midi::kChannelPressure};
             const unsigned char bytes[3] = {static_cast<unsigned char>(kStatus[uniform(random, 0, 4)] | channel),
                                             static_cast<unsigned char>(key),
                                             static_cast<unsigned char>(uniform(random, 0, 127))};
@@ -93,6 +97,12 @@ void addRandomNotes(hosting::clap::InputEventList &events, std::mt19937 &random,
         }
         }
     }
+}
+
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
 }
 
 }  // namespace quorvane::host::validator::clap_checks

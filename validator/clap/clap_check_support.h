@@ -58,4 +58,7 @@ void addRandomNotes(hosting::clap::InputEventList &events, std::mt19937 &random,
 
 std::uint32_t uniform(std::mt19937 &random, std::uint32_t low, std::uint32_t high);
 
+// A value for a report, with every digit that tells it apart from its neighbours.
+std::string number(double value);
+
 }  // namespace quorvane::host::validator::clap_checks

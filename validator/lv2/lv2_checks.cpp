@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/lv2/lv2_hosted_instrument.h"
+#include "hosting/lv2/lv2_instance.h"
 #include "hosting/lv2/lv2_instrument.h"
 #include "validator/parent_window.h"
 
@@ -27,7 +27,11 @@ extern char **environ;
 namespace quorvane::host::validator {
 namespace {
 
-using lv2::Lv2Instrument;
+using hosting::lv2::hostLv2Instrument;
+using hosting::lv2::Lv2Instance;
+using hosting::lv2::Lv2LoadReport;
+using hosting::lv2::Lv2Settings;
+using hosting::lv2::unofferedEditorFeature;
 
 constexpr float kUntouched = -12345.0f;
 
@@ -48,16 +52,14 @@ void announceOwnTime(Probe &probe, std::chrono::steady_clock::duration spent) {
 // since its other behaviour is checked; one that requires a feature the validator does not offer
 // is not run at all, and the check says which feature. Where `refusal` is given, a failure to load
 // is told there instead of failing the check: for a setting the plug-in may decline.
-std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blockSize,
-                                    std::string *refusal = nullptr) {
+std::unique_ptr<Lv2Instance> load(Probe &probe, double rate, std::uint32_t blockSize, std::string *refusal = nullptr) {
     probe.step("instantiate at " + std::to_string(static_cast<long long>(rate)) + " Hz, blocks of " +
                std::to_string(blockSize));
     std::string error;
-    lv2::Lv2LoadReport report;
-    lv2::Lv2Settings settings{rate, blockSize};
+    Lv2LoadReport report;
+    Lv2Settings settings{rate, blockSize};
     settings.needsAudio = false;
-    auto instrument =
-        Lv2Instrument::load(probe.options().pluginPath, settings, error, probe.options().pluginId, &report);
+    auto instrument = Lv2Instance::load(probe.options().pluginPath, settings, error, probe.options().pluginId, &report);
     announceOwnTime(probe, report.readingTime);
     if (!report.unofferedFeature.empty()) {
         skipCheck(probe, "the plug-in requires the feature " + report.unofferedFeature +
@@ -73,7 +75,7 @@ std::unique_ptr<Lv2Instrument> load(Probe &probe, double rate, std::uint32_t blo
 
 // Runs one block of `frames` (less than the block size where it can be) and fails on a sample
 // that is not finite or one written past the block.
-void renderChecked(Probe &probe, Lv2Instrument &instrument, std::uint32_t frames, std::uint32_t blockSize,
+void renderChecked(Probe &probe, Lv2Instance &instrument, std::uint32_t frames, std::uint32_t blockSize,
                    const std::string &where) {
     instrument.fillOutputs(kUntouched);
     instrument.render(frames, nullptr, nullptr);
@@ -93,7 +95,7 @@ void renderChecked(Probe &probe, Lv2Instrument &instrument, std::uint32_t frames
     }
 }
 
-void queueNote(Lv2Instrument &instrument, std::uint32_t frame, unsigned char status, unsigned char note,
+void queueNote(Lv2Instance &instrument, std::uint32_t frame, unsigned char status, unsigned char note,
                unsigned char velocity) {
     const unsigned char message[3] = {status, note, velocity};
     instrument.queueMidi(frame, message, 3);
@@ -216,7 +218,7 @@ void checkTurtle(Probe &probe) {
     probe.step("find the bundle's Turtle");
     const auto ownStart = std::chrono::steady_clock::now();
     std::string error;
-    std::vector<std::string> files = Lv2Instrument::bundleTurtle(probe.options().pluginPath, error);
+    std::vector<std::string> files = Lv2Instance::bundleTurtle(probe.options().pluginPath, error);
     if (files.empty()) probe.fail(error);
     const ValidatorRun run = runLv2Validate(probe, files);
     if (!run.installed) skipCheck(probe, "lv2_validate is not installed (Debian's lv2-dev and sordi)");
@@ -425,7 +427,7 @@ void checkOddArguments(Probe &probe) {
 
 void checkManyInstances(Probe &probe) {
     probe.rule("instances kept apart, and created and freed over and over");
-    std::vector<std::unique_ptr<Lv2Instrument>> instances;
+    std::vector<std::unique_ptr<Lv2Instance>> instances;
     for (int i = 0; i < 16; ++i) {
         instances.push_back(load(probe, 48000.0, 256));
         queueNote(*instances.back(), 0, 0x90, static_cast<unsigned char>(40 + i * 3), 100);

@@ -16,10 +16,10 @@
 namespace quorvane::host::validator {
 namespace {
 
-using hosting::vst3host::MemoryStream;
-using hosting::vst3host::Vst3Instance;
-using hosting::vst3host::Vst3Module;
-using hosting::vst3host::Vst3Settings;
+using hosting::vst3::MemoryStream;
+using hosting::vst3::Vst3Instance;
+using hosting::vst3::Vst3Module;
+using hosting::vst3::Vst3Settings;
 
 constexpr std::int32_t kLargestBlock = 4096;
 constexpr std::int32_t kMostParametersChecked = 256;
@@ -57,7 +57,7 @@ void expectFinite(Probe &probe, Vst3Instance &instance, std::int32_t frames, con
 void checkVst3Factory(Probe &probe) {
     auto module = loadModule(probe);
     probe.step("listing the factory's classes");
-    const auto classes = hosting::vst3host::listClasses(*module);
+    const auto classes = hosting::vst3::listClasses(*module);
     const auto audio = std::count_if(classes.begin(), classes.end(),
                                      [](const auto &entry) { return entry.category == vst3::kAudioModuleClass; });
     if (audio == 0) probe.failFatally("the factory lists no \"Audio Module Class\"");
@@ -180,7 +180,7 @@ void checkVst3Activation(Probe &probe) {
 }
 
 void checkVst3Editor(Probe &probe) {
-    if (!ParentWindow::displayAvailable()) return probe.skip("no display to open the editor on");
+    if (!ParentWindow::displayNamed()) return probe.skip("no display to open the editor on");
     auto module = loadModule(probe);
     auto instance = makeInstance(probe, *module);
     probe.step("createView(\"editor\")");
@@ -199,7 +199,7 @@ void checkVst3Editor(Probe &probe) {
 #else
     const char *type = vst3::kPlatformTypeX11EmbedWindowID;
 #endif
-    hosting::vst3host::PlugFrame frame;
+    hosting::vst3::PlugFrame frame;
     view->setFrame(&frame);
     for (int round = 0; round < 2; ++round) {
         probe.step("attached, then the run loop and removed");

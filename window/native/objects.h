@@ -82,7 +82,6 @@ public:
         return own_.data();
     }
     std::uint32_t &drawableAt(int x, int y) { return drawable()[index(x, y)]; }
-    bool sharesPixels() const { return shared_ != nullptr; }
 
     // A window's client area takes its window's new size: what both sizes cover is kept, the rest
     // is black.

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "validator/check_support.h"
-#include "validator/checks.h"
 #include "validator/parent_window.h"
+#include "validator/vst2/vst2_check_support.h"
+#include "validator/vst2/vst2_checks.h"
 
 namespace quorvane::host::validator {
 namespace {
@@ -163,7 +163,7 @@ std::string describe(const Call &call) {
 }
 
 // Makes one call. With `nullPointers`, every pointer argument is null instead.
-vst2::intptr makeCall(Probe &probe, PluginInstance &instance, const Call &call, bool nullPointers) {
+vst2::intptr makeCall(Probe &probe, Vst2Instance &instance, const Call &call, bool nullPointers) {
     std::vector<unsigned char> record(GuardedBuffer::kSize, 0);
     std::vector<unsigned char> second(GuardedBuffer::kSize, 0);
     void *stored = nullptr;
@@ -218,7 +218,7 @@ vst2::intptr makeCall(Probe &probe, PluginInstance &instance, const Call &call, 
     return answer;
 }
 
-void renderOneBlock(Probe &probe, PluginInstance &instance, const std::string &where) {
+void renderOneBlock(Probe &probe, Vst2Instance &instance, const std::string &where) {
     AudioBuffers buffers(instance, 512);
     instance.resume();
     buffers.render(probe, instance, 512, where);
@@ -228,8 +228,7 @@ void renderOneBlock(Probe &probe, PluginInstance &instance, const std::string &w
 void runEveryOpcode(Probe &probe, bool nullPointers) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 512);
-    const bool editorRequests =
-        !instance->identity().hasFlag(vst2::effFlagsHasEditor) || ParentWindow::displayAvailable();
+    const bool editorRequests = !instance->identity().hasFlag(vst2::effFlagsHasEditor) || ParentWindow::displayNamed();
     if (!editorRequests) probe.note("no editor requests: the plug-in has an editor and there is no display");
     for (const Call &call : suspendedCalls()) {
         if (nullPointers && call.pointer == Pointer::None) continue;
@@ -275,11 +274,11 @@ void checkEntryPoint(Probe &probe) {
         fault = "numParams is " + std::to_string(effect->numParams) + " and numPrograms " +
                 std::to_string(effect->numPrograms) + "; counts cannot be negative";
         fatal = true;
-    } else if (effect->numInputs < 0 || effect->numOutputs < 0 || effect->numInputs > PluginInstance::kMaxChannels ||
-               effect->numOutputs > PluginInstance::kMaxChannels) {
+    } else if (effect->numInputs < 0 || effect->numOutputs < 0 || effect->numInputs > Vst2Instance::kMaxChannels ||
+               effect->numOutputs > Vst2Instance::kMaxChannels) {
         fault = "numInputs is " + std::to_string(effect->numInputs) + " and numOutputs " +
                 std::to_string(effect->numOutputs) + "; channel counts run from 0 to " +
-                std::to_string(PluginInstance::kMaxChannels);
+                std::to_string(Vst2Instance::kMaxChannels);
         fatal = true;
     } else if ((flags & vst2::effFlagsCanReplacing) != 0 && effect->processReplacing == nullptr) {
         fault = "processReplacing is null although effFlagsCanReplacing is set";

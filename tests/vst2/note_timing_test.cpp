@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "hosting/vst2/event_list.h"
+#include "hosting/vst2/vst2_events.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {
@@ -54,7 +54,7 @@ const Message kRelease{0xB0, 126, 0};
 const Message kPitchBend{0xE0, 0, 0x7F};
 
 void sendTimed(const HostedEffect &effect, const std::vector<Timed> &events) {
-    host::EventList list;
+    hosting::vst2::Vst2EventList list;
     for (const Timed &event : events) list.addMidi(event.frame, event.message.data(), event.message.size());
     EXPECT_EQ(effect.dispatch(vst2::effProcessEvents, 0, 0, list.events()), 1);
 }

@@ -1,10 +1,10 @@
-#include "validator/checks.h"
+#include "validator/vst2/vst2_checks.h"
 
 #include <array>
 
 namespace quorvane::host::validator {
 
-std::span<const Check> allChecks() {
+std::span<const Check> vst2Checks() {
     static constexpr std::array<Check, 13> kChecks = {{
         {"entry-point", "the entry point and the effect record: magic, counts, flags, process functions",
          checkEntryPoint},

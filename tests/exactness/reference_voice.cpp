@@ -1,4 +1,4 @@
-#include "tests/performance/reference_voice.h"
+#include "tests/exactness/reference_voice.h"
 
 #include <cmath>
 #include <cstddef>

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
-namespace quorvane::host {
+namespace quorvane::hosting::vst2 {
 
-class EventList {
+class Vst2EventList {
 public:
-    EventList() = default;
+    Vst2EventList() = default;
 
     void clear() { midi_.clear(); }
     // One channel message of one to three bytes (extra bytes are dropped), `deltaFrames` after
@@ -29,12 +29,12 @@ public:
     bool empty() const { return midi_.empty(); }
 
     // The list as the plug-in sees it.
-    vst2::VstEvents *events();
+    ::vst2::VstEvents *events();
 
 private:
-    std::vector<vst2::VstMidiEvent> midi_;
-    // The header and its pointer array; intptr elements keep it aligned for both.
-    std::vector<vst2::intptr> list_;
+    std::vector<::vst2::VstMidiEvent> midi_;
+    // The header and its pointer slots (vst2_events_layout.h).
+    std::vector<::vst2::intptr> list_;
 };
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::vst2

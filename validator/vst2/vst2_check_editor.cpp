@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "validator/check_support.h"
-#include "validator/checks.h"
 #include "validator/parent_window.h"
+#include "validator/vst2/vst2_check_support.h"
+#include "validator/vst2/vst2_checks.h"
 
 namespace quorvane::host::validator {
 namespace {
@@ -25,7 +25,7 @@ constexpr int kLargestEditor = 8192;
 // reports only that fault: steps from two threads would interleave.
 class RenderThread {
 public:
-    RenderThread(PluginInstance &instance, const ValidateOptions &options)
+    RenderThread(Vst2Instance &instance, const ValidateOptions &options)
         : probe_([this](std::string_view kind, std::string_view text) { keep(kind, text); }, options),
           buffers_(instance, 256),
           thread_([this, &instance] { run(instance); }) {}
@@ -47,8 +47,8 @@ private:
         std::lock_guard lock(mutex_);
         if (fault_.empty()) fault_ = text;
     }
-    void run(PluginInstance &instance) {
-        EventList events;
+    void run(Vst2Instance &instance) {
+        Vst2EventList events;
         try {
             for (long block = 0; !stopping_; ++block) {
                 events.clear();

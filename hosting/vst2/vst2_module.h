@@ -4,29 +4,29 @@
 #include <memory>
 #include <string>
 
-#include "formats/vst2/vst2.h"
+#include "interfaces/vst2.h"
 
-namespace quorvane::host {
+namespace quorvane::hosting::vst2 {
 
-class PluginModule {
+class Vst2Module {
 public:
     // Loads the module at `path`. On failure returns null and sets `error` to one line
     // saying why (missing file, not a loadable module, no VST 2 entry point).
-    static std::unique_ptr<PluginModule> load(const std::string &path, std::string &error);
+    static std::unique_ptr<Vst2Module> load(const std::string &path, std::string &error);
 
-    ~PluginModule();
-    PluginModule(const PluginModule &) = delete;
-    PluginModule &operator=(const PluginModule &) = delete;
+    ~Vst2Module();
+    Vst2Module(const Vst2Module &) = delete;
+    Vst2Module &operator=(const Vst2Module &) = delete;
 
     // `VSTPluginMain` where the module has it, otherwise `main`.
-    vst2::EntryProc entry() const { return entry_; }
+    ::vst2::EntryProc entry() const { return entry_; }
     const std::string &path() const { return path_; }
 
 private:
-    PluginModule(void *handle, vst2::EntryProc entry, std::string path);
+    Vst2Module(void *handle, ::vst2::EntryProc entry, std::string path);
 
     void *handle_;
-    vst2::EntryProc entry_;
+    ::vst2::EntryProc entry_;
     std::string path_;
 };
 
@@ -34,4 +34,4 @@ private:
 // ("Quorvane.dll" on Windows, "Quorvane.so" elsewhere).
 std::string moduleNextToExecutable(const std::string &baseName);
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::vst2

@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst2/vst2.h"
-#include "hosting/vst2/event_list.h"
-#include "hosting/vst2/plugin_instance.h"
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_events.h"
+#include "hosting/vst2/vst2_instance.h"
+#include "hosting/vst2/vst2_module.h"
+#include "interfaces/vst2.h"
 #include "validator/probe.h"
 
 namespace quorvane::host::validator {
+
+using hosting::vst2::hostCallback;
+using hosting::vst2::PluginIdentity;
+using hosting::vst2::Vst2EventList;
+using hosting::vst2::Vst2Instance;
+using hosting::vst2::Vst2Module;
 
 // The largest block any check renders.
 inline constexpr std::int32_t kLargestBlock = 4096;
@@ -28,9 +34,9 @@ std::string opcodeName(std::int32_t opcode);
 // Closes an instance as its own step, so that a crash in effClose is reported as one.
 struct ClosingInstance {
     Probe *probe;
-    void operator()(PluginInstance *instance) const;
+    void operator()(Vst2Instance *instance) const;
 };
-using Instance = std::unique_ptr<PluginInstance, ClosingInstance>;
+using Instance = std::unique_ptr<Vst2Instance, ClosingInstance>;
 
 // The module under test and instances of it; any failure to load fails the check. Instances
 // must be gone before the subject is.
@@ -42,11 +48,11 @@ public:
     Subject &operator=(const Subject &) = delete;
 
     Instance instance(double sampleRate = 44100.0, std::int32_t blockSize = kLargestBlock);
-    const PluginModule &module() const { return *module_; }
+    const Vst2Module &module() const { return *module_; }
 
 private:
     Probe &probe_;
-    std::unique_ptr<PluginModule> module_;
+    std::unique_ptr<Vst2Module> module_;
 };
 
 // A buffer far larger than any text, filled with a guard pattern, so that what a plug-in wrote
@@ -79,7 +85,7 @@ struct TextReply {
 };
 
 // Asks for a text through `opcode` and measures what the plug-in wrote.
-TextReply requestText(Probe &probe, PluginInstance &instance, std::int32_t opcode, std::int32_t index);
+TextReply requestText(Probe &probe, Vst2Instance &instance, std::int32_t opcode, std::int32_t index);
 
 // Fails the check when `reply` broke the interface's limit of `length` characters plus zero.
 void expectTextWithin(Probe &probe, const TextReply &reply, std::int32_t opcode, std::int32_t index, std::size_t length,
@@ -88,12 +94,12 @@ void expectTextWithin(Probe &probe, const TextReply &reply, std::int32_t opcode,
 // Input and output channels of one instance, with room past the block's end that is watched.
 class AudioBuffers {
 public:
-    explicit AudioBuffers(const PluginInstance &instance, std::int32_t maxFrames = kLargestBlock);
+    explicit AudioBuffers(const Vst2Instance &instance, std::int32_t maxFrames = kLargestBlock);
 
     // Renders `frames` with processReplacing where the plug-in can, otherwise the accumulating
     // process, and fails the check on a non-finite sample, an output left unwritten or a write
     // past the block's end. `where` says what the render belongs to, for the report.
-    void render(Probe &probe, PluginInstance &instance, std::int32_t frames, const std::string &where);
+    void render(Probe &probe, Vst2Instance &instance, std::int32_t frames, const std::string &where);
     // The largest magnitude of the last render.
     float peak() const { return peak_; }
 
@@ -110,6 +116,6 @@ private:
 };
 
 // Sends `events` before the next render, as a host does.
-void sendEvents(Probe &probe, PluginInstance &instance, EventList &events);
+void sendEvents(Probe &probe, Vst2Instance &instance, Vst2EventList &events);
 
 }  // namespace quorvane::host::validator

@@ -16,9 +16,9 @@
 #include "engine/rounding_shortcuts.h"
 #include "engine/voice.h"
 #include "engine/voice_renderer.h"
-#include "tests/performance/flush_reach.h"
-#include "tests/performance/mxcsr.h"
-#include "tests/performance/reference_voice.h"
+#include "tests/exactness/flush_reach.h"
+#include "tests/exactness/mxcsr.h"
+#include "tests/exactness/reference_voice.h"
 
 namespace quorvane::testing {
 namespace {

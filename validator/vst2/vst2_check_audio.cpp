@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "validator/check_support.h"
-#include "validator/checks.h"
+#include "validator/vst2/vst2_check_support.h"
+#include "validator/vst2/vst2_checks.h"
 
 namespace quorvane::host::validator {
 namespace {
@@ -36,7 +36,7 @@ unsigned char byte(std::int32_t value) {
 
 // A random channel message, mostly notes, with now and then controllers every synth must take:
 // sustain, all notes off, pitch bend, pressure and program changes.
-void addRandomMessage(EventList &events, std::mt19937 &random, std::int32_t frame) {
+void addRandomMessage(Vst2EventList &events, std::mt19937 &random, std::int32_t frame) {
     const auto channel = static_cast<unsigned char>(uniform(random, 0, 15));
     const std::int32_t kind = uniform(random, 0, 9);
     const unsigned char a = byte(uniform(random, 0, 127));
@@ -72,7 +72,7 @@ void addRandomMessage(EventList &events, std::mt19937 &random, std::int32_t fram
     }
 }
 
-void allNotesOff(EventList &events) {
+void allNotesOff(Vst2EventList &events) {
     for (unsigned char channel = 0; channel < 16; ++channel) {
         events.addMidi(0, static_cast<unsigned char>(0xB0 | channel), 123, 0);
     }
@@ -87,7 +87,7 @@ void checkSampleRates(Probe &probe) {
     for (const double rate : kSampleRates) {
         auto instance = subject.instance(rate, kLargestBlock);
         AudioBuffers buffers(*instance, kLargestBlock);
-        EventList events;
+        Vst2EventList events;
         probe.step("effMainsChanged(1) at " + rateText(rate));
         instance->resume();
         buffers.render(probe, *instance, 0, "a block of 0 frames at " + rateText(rate));
@@ -129,7 +129,7 @@ void checkAutomation(Probe &probe) {
         return;
     }
     AudioBuffers buffers(*instance, 1024);
-    EventList events;
+    Vst2EventList events;
     std::mt19937 &random = probe.random();
     instance->resume();
     events.addMidi(0, 0x90, 64, 100);
@@ -192,7 +192,7 @@ void checkEvents(Probe &probe) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, 1024);
     AudioBuffers buffers(*instance, 1024);
-    EventList events;
+    Vst2EventList events;
     std::mt19937 &random = probe.random();
     std::int64_t sent = 0;
     instance->resume();
@@ -219,7 +219,7 @@ void checkSuspendResume(Probe &probe) {
     Subject subject(probe);
     auto instance = subject.instance(44100.0, kLargestBlock);
     AudioBuffers buffers(*instance, kLargestBlock);
-    EventList events;
+    Vst2EventList events;
     for (int cycle = 0; cycle < 40; ++cycle) {
         // The rates a device switches between most; every rate has its own check.
         constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0};
@@ -263,8 +263,8 @@ void checkManyInstances(Probe &probe) {
     }
     // A parameter set on one instance stays there.
     if (instances.front()->identity().numParams > 0) {
-        PluginInstance &first = *instances[0];
-        PluginInstance &second = *instances[1];
+        Vst2Instance &first = *instances[0];
+        Vst2Instance &second = *instances[1];
         const char *shared = "setParameter(0) on one instance changed parameter 0 of another; instances share no state";
         for (const auto &[set, watched] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
             probe.step("setParameter(0) on two instances");

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "formats/vst2/synth_effect.h"
-#include "hosting/vst2/event_list.h"
-#include "tests/performance/flush_reach.h"
-#include "tests/performance/mxcsr.h"
-#include "tests/performance/reference_voice.h"
+#include "hosting/vst2/vst2_events.h"
+#include "tests/exactness/flush_reach.h"
+#include "tests/exactness/mxcsr.h"
+#include "tests/exactness/reference_voice.h"
 
 namespace quorvane::testing {
 namespace {
@@ -49,7 +49,7 @@ std::string describe(float value) {
 }
 
 void sendNote(SynthEffect &effect, int note, int velocity) {
-    host::EventList list;
+    hosting::vst2::Vst2EventList list;
     const unsigned char message[] = {static_cast<unsigned char>(velocity > 0 ? 0x90 : 0x80),
                                      static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)};
     list.addMidi(0, message, sizeof message);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/parameters.h"
-#include "formats/vst2/vst2.h"
-#include "tests/performance/mxcsr.h"
+#include "interfaces/vst2.h"
+#include "tests/exactness/mxcsr.h"
 #include "tests/support/hosted_effect.h"
 
 namespace quorvane::testing {

@@ -1,4 +1,4 @@
-#include "validator/check_support.h"
+#include "validator/vst2/vst2_check_support.h"
 
 #include <algorithm>
 #include <array>
@@ -129,11 +129,11 @@ std::string opcodeName(std::int32_t opcode) {
 Subject::Subject(Probe &probe) : probe_(probe) {
     std::string error;
     probe.step("loading the module");
-    module_ = PluginModule::load(probe.options().pluginPath, error);
+    module_ = Vst2Module::load(probe.options().pluginPath, error);
     if (module_ == nullptr) probe.failFatally(error);
 }
 
-void ClosingInstance::operator()(PluginInstance *instance) const {
+void ClosingInstance::operator()(Vst2Instance *instance) const {
     probe->step("effMainsChanged(0) and effClose");
     delete instance;
 }
@@ -141,7 +141,7 @@ void ClosingInstance::operator()(PluginInstance *instance) const {
 Instance Subject::instance(double sampleRate, std::int32_t blockSize) {
     std::string error;
     probe_.step("creating an instance at " + std::to_string(static_cast<int>(sampleRate)) + " Hz");
-    auto instance = PluginInstance::create(*module_, {sampleRate, blockSize}, error);
+    auto instance = Vst2Instance::create(*module_, {sampleRate, blockSize}, error);
     if (instance == nullptr) probe_.fail(error);
     return Instance(instance.release(), ClosingInstance{&probe_});
 }
@@ -170,7 +170,7 @@ std::string GuardedBuffer::text(std::size_t limit) const {
     return printable(bytes_.data(), terminator(limit));
 }
 
-TextReply requestText(Probe &probe, PluginInstance &instance, std::int32_t opcode, std::int32_t index) {
+TextReply requestText(Probe &probe, Vst2Instance &instance, std::int32_t opcode, std::int32_t index) {
     TextReply reply;
     reply.terminator = GuardedBuffer::kSize;
     for (const unsigned char pattern : GuardedBuffer::kPatterns) {
@@ -203,7 +203,7 @@ void expectTextWithin(Probe &probe, const TextReply &reply, std::int32_t opcode,
     }
 }
 
-AudioBuffers::AudioBuffers(const PluginInstance &instance, std::int32_t maxFrames) : maxFrames_(maxFrames) {
+AudioBuffers::AudioBuffers(const Vst2Instance &instance, std::int32_t maxFrames) : maxFrames_(maxFrames) {
     const auto size = static_cast<std::size_t>(maxFrames + kGuardFrames);
     inputs_.assign(static_cast<std::size_t>(instance.identity().numInputs), std::vector<float>(size));
     outputs_.assign(static_cast<std::size_t>(instance.identity().numOutputs), std::vector<float>(size));
@@ -225,7 +225,7 @@ void AudioBuffers::fillInputs(std::int32_t frames) {
     inputPhase_ += static_cast<std::uint64_t>(frames);
 }
 
-void AudioBuffers::render(Probe &probe, PluginInstance &instance, std::int32_t frames, const std::string &where) {
+void AudioBuffers::render(Probe &probe, Vst2Instance &instance, std::int32_t frames, const std::string &where) {
     frames = std::clamp(frames, 0, maxFrames_);
     vst2::AEffect *effect = instance.effect();
     const bool replacing = instance.identity().hasFlag(vst2::effFlagsCanReplacing) && effect->processReplacing;
@@ -269,7 +269,7 @@ void AudioBuffers::render(Probe &probe, PluginInstance &instance, std::int32_t f
     }
 }
 
-void sendEvents(Probe &probe, PluginInstance &instance, EventList &events) {
+void sendEvents(Probe &probe, Vst2Instance &instance, Vst2EventList &events) {
     probe.step("effProcessEvents with " + std::to_string(events.size()) + " events");
     instance.dispatch(vst2::effProcessEvents, 0, 0, events.events());
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "formats/vst3/vst3.h"
+#include "interfaces/vst3.h"
 
 namespace {
 

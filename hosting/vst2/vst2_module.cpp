@@ -1,4 +1,4 @@
-#include "hosting/vst2/plugin_module.h"
+#include "hosting/vst2/vst2_module.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-namespace quorvane::host {
+namespace quorvane::hosting::vst2 {
 namespace {
 
 using hosting::closeLibrary;
@@ -36,14 +36,14 @@ std::filesystem::path executablePath() {
 
 }  // namespace
 
-PluginModule::PluginModule(void *handle, vst2::EntryProc entry, std::string path)
+Vst2Module::Vst2Module(void *handle, ::vst2::EntryProc entry, std::string path)
     : handle_(handle), entry_(entry), path_(std::move(path)) {}
 
-PluginModule::~PluginModule() {
+Vst2Module::~Vst2Module() {
     closeLibrary(handle_);
 }
 
-std::unique_ptr<PluginModule> PluginModule::load(const std::string &path, std::string &error) {
+std::unique_ptr<Vst2Module> Vst2Module::load(const std::string &path, std::string &error) {
     std::error_code status;
     const std::filesystem::file_status file = std::filesystem::status(path, status);
     if (file.type() == std::filesystem::file_type::directory) {
@@ -63,11 +63,11 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string &path, std::s
         error = "cannot load " + path + ": not a VST 2 module (no VSTPluginMain or main entry point)";
         return nullptr;
     }
-    return std::unique_ptr<PluginModule>(new PluginModule(handle, reinterpret_cast<vst2::EntryProc>(symbol), path));
+    return std::unique_ptr<Vst2Module>(new Vst2Module(handle, reinterpret_cast<::vst2::EntryProc>(symbol), path));
 }
 
 std::string moduleNextToExecutable(const std::string &baseName) {
     return (executablePath().parent_path() / (baseName + kModuleSuffix)).string();
 }
 
-}  // namespace quorvane::host
+}  // namespace quorvane::hosting::vst2

@@ -89,6 +89,8 @@ bash tests/support/with_virtual_display.sh bash -c sweep
 # its verdicts; then every required failure's reason with how often it came.
 {
   for kind in lv2 vst2; do
+    # A format this run left out, and no earlier run swept, has no reports to sum.
+    compgen -G "$out/$kind/*.txt" >/dev/null || continue
     reports=("$out/$kind"/*.txt)
     total=${#reports[@]}
     failing=$(grep -lE '^FAIL [a-z0-9-]+ \([0-9]+ ms\)' "${reports[@]}" | wc -l)

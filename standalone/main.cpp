@@ -72,7 +72,7 @@ int watchSignals() {
 // cannot be done, left alone.
 bool restoreSettings(hosting::vst2::Vst2Instance &instance, const std::string &path) {
     if (path.empty()) return true;
-    SettingValues values{};
+    ParameterValues values{};
     std::string why;
     switch (loadSettings(path, values, why)) {
     case LoadResult::Loaded:
@@ -102,7 +102,7 @@ bool restoreSettings(hosting::vst2::Vst2Instance &instance, const std::string &p
 
 bool keepSettings(hosting::vst2::Vst2Instance &instance, const std::string &path) {
     if (path.empty()) return true;
-    SettingValues values{};
+    ParameterValues values{};
     for (std::int32_t index = 0; index < kNumParameters; ++index) values[index] = instance.parameter(index);
     std::string error;
     if (saveSettings(path, values, error)) return true;

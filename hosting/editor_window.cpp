@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/identity.h"
 #include "hosting/display_connection.h"
 
 namespace quorvane::host {
@@ -151,7 +152,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
     nameWindow(x, window, title);
     XClassHint classHint{};
     std::string resName = "quorvane";
-    std::string resClass = "Quorvane";
+    std::string resClass(identity::kName);
     classHint.res_name = resName.data();
     classHint.res_class = resClass.data();
     XSetClassHint(x, window, &classHint);

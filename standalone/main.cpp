@@ -207,7 +207,7 @@ Ending runInterface(host::EditorWindow &window, PresetChooser &presets, const Au
 // Next to this program in a build tree or an unpacked archive; installed, the program sits in
 // <prefix>/bin and the module in <prefix>/lib/vst, where VST 2 hosts look for it.
 std::string instrumentModulePath() {
-    const std::filesystem::path beside = hosting::vst2::moduleNextToExecutable("Quorvane");
+    const std::filesystem::path beside = hosting::vst2::moduleNextToExecutable(std::string(identity::kName));
     std::error_code ignored;
     if (std::filesystem::exists(beside, ignored)) return beside.string();
     const std::filesystem::path installed = beside.parent_path().parent_path() / "lib" / "vst" / beside.filename();
@@ -243,7 +243,7 @@ int run(const Options &options) {
     const double scale = options.scale != 0 ? options.scale : desktopScale();
     instance->dispatch(vst2::effVendorSpecific, kVst2EditorScaleRequest, 0, nullptr, static_cast<float>(scale));
     hosting::vst2::Vst2Instrument hosted(*instance);
-    auto window = host::EditorWindow::open(hosted, "Quorvane", error);
+    auto window = host::EditorWindow::open(hosted, std::string(identity::kName), error);
     if (window == nullptr) return fail(error);
     PresetChooser presets(*instance, *window, preset);
 

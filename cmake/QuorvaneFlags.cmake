@@ -21,3 +21,14 @@ if(WIN32)
   # must give the same bytes.
   target_link_options(quorvane_flags INTERFACE -Wl,--no-insert-timestamp)
 endif()
+
+# quorvane_link_linux_module(TARGET EXPORTS): how every Linux plug-in module links. Our own symbols
+# resolve inside the module, so a host's symbols of the same name never win; nothing is left
+# undefined; the C++ runtime goes inside, as in the DLLs, so the module loads into hosts built
+# against an older one; and the version script EXPORTS keeps its symbols, and all of ours but the
+# entry points it names, local.
+function(quorvane_link_linux_module target exports)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined -static-libstdc++ -static-libgcc
+                      -Wl,--version-script=${exports})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
+endfunction()

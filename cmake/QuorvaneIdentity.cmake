@@ -1,8 +1,9 @@
-# The vendor's name, site and address stand once, in core/identity.h; the files hosts and users
-# read without running a binary (VST 3's moduleinfo.json, the manual pages, the packages) take
-# them from there as QUORVANE_IDENTITY_VENDOR, _VENDORURL and _VENDOREMAIL.
+# The product's name and the vendor's name, site and address stand once, in core/identity.h; the
+# files hosts and users read without running a binary (VST 3's moduleinfo.json, the manual pages,
+# the packages) take them from there as QUORVANE_IDENTITY_NAME, _VENDOR, _VENDORURL and
+# _VENDOREMAIL.
 file(READ ${PROJECT_SOURCE_DIR}/core/identity.h quorvane_identity_text)
-foreach(field Vendor VendorUrl VendorEmail)
+foreach(field Name Vendor VendorUrl VendorEmail)
   if(NOT quorvane_identity_text MATCHES "k${field} = \"([^\"]*)\"")
     message(FATAL_ERROR "core/identity.h gives no k${field}")
   endif()

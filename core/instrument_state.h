@@ -19,8 +19,6 @@ namespace quorvane {
 inline constexpr std::uint32_t kStateVersion = 1;
 inline constexpr std::size_t kStateSize = 4 + 4 + 4 * kNumParameters;
 
-using ParameterValues = std::array<float, kNumParameters>;
-
 std::array<unsigned char, kStateSize> encodeState(const ParameterValues &values);
 
 // False, with `values` untouched, for anything but a whole state of this version: a wrong size,

@@ -21,12 +21,6 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-void copyText(char *destination, std::string_view text, std::size_t maxLength) {
-    const std::size_t length = text.size() < maxLength ? text.size() : maxLength;
-    for (std::size_t i = 0; i < length; ++i) destination[i] = text[i];
-    destination[length] = '\0';
-}
-
 void formatParameterValue(float value, char *destination) {
     // The parameters never leave 0 to 106/96; anything else is kept to the eight characters
     // of the format rather than trusted (a negative value or not-a-number shows as zero).

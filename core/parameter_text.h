@@ -14,9 +14,6 @@ namespace quorvane {
 // Every display text is this long: one digit, a point and six decimals.
 inline constexpr std::size_t kParameterTextLength = 8;
 
-// Copies at most `maxLength` characters of `text` and a terminating zero.
-void copyText(char *destination, std::string_view text, std::size_t maxLength);
-
 // Writes a value as one digit, a point and six decimals, cut off rather than rounded, so the
 // float nearest 0.7 shows as 0.699999. Never more than eight characters and the zero.
 void formatParameterValue(float value, char *destination);

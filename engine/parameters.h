@@ -21,6 +21,10 @@ enum ParameterIndex : std::int32_t {
 
 inline constexpr float kInitialParameterValue = 0.5f;
 
+// The seven values in table order, as a state, a VST 3 state and the standalone's settings keep
+// them.
+using ParameterValues = std::array<float, kNumParameters>;
+
 inline constexpr bool isParameterIndex(std::int32_t index) {
     return index >= 0 && index < kNumParameters;
 }

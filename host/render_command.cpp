@@ -175,7 +175,7 @@ bool writeEditorPicture(HostedInstrument &, const std::string &, std::string &er
 bool writeEditorPicture(HostedInstrument &instrument, const std::string &path, std::string &error) {
     constexpr std::chrono::milliseconds kLongestWaitForAFrame{10000};
     auto window = EditorWindow::open(instrument, "quorvane-host", error);
-    WindowImage image;
+    RgbImage image;
     if (window == nullptr || !window->captureFirstFrame(image, kLongestWaitForAFrame, error)) return false;
     return writePng(image, path, error);
 }

@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "files/png_file.h"
 #include "hosting/hosted_instrument.h"
 
 namespace quorvane::host {
 
 inline constexpr std::chrono::microseconds kIdleInterval{16667};
-
-// 0x00RRGGBB pixels, top row first.
-struct WindowImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-
-    bool operator==(const WindowImage &) const = default;
-};
 
 class EditorWindow {
 public:
@@ -55,10 +47,10 @@ public:
 
     // The window's pixels as the display shows them, the editor's child included. False with
     // `error` set when the server cannot give them.
-    bool capture(WindowImage &image, std::string &error);
+    bool capture(RgbImage &image, std::string &error);
     // Idles the editor until it has drawn: the picture differs from the bare window and has held
     // still for a few idles. False with `error` set when nothing came within `timeout`.
-    bool captureFirstFrame(WindowImage &image, std::chrono::milliseconds timeout, std::string &error);
+    bool captureFirstFrame(RgbImage &image, std::chrono::milliseconds timeout, std::string &error);
 
 private:
     struct Display;
@@ -78,8 +70,5 @@ private:
 // or other file that is not a regular one, in a folder that exists and may be written. False with
 // `error` set to the one line that `open` or `writePng` would give.
 bool canPictureEditor(HostedInstrument &instrument, const std::string &path, std::string &error);
-
-// Writes the image as an 8-bit RGB PNG, replacing `path` only once the whole file is written.
-bool writePng(const WindowImage &image, const std::string &path, std::string &error);
 
 }  // namespace quorvane::host

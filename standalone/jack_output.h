@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "core/identity.h"
 #include "standalone/audio_output.h"
 
 namespace quorvane::standalone {
 
-inline constexpr const char *kJackClientName = "Quorvane";
+inline constexpr const char *kJackClientName = identity::kName.data();
 inline constexpr const char *kJackLeftPort = "out_left";
 inline constexpr const char *kJackRightPort = "out_right";
 inline constexpr const char *kJackMidiPort = "midi_in";

@@ -72,7 +72,7 @@ int watchSignals() {
 // cannot be done, left alone.
 bool restoreSettings(hosting::vst2::Vst2Instance &instance, const std::string &path) {
     if (path.empty()) return true;
-    SettingValues values{};
+    ParameterValues values{};
     std::string why;
     switch (loadSettings(path, values, why)) {
     case LoadResult::Loaded:
@@ -102,7 +102,7 @@ bool restoreSettings(hosting::vst2::Vst2Instance &instance, const std::string &p
 
 bool keepSettings(hosting::vst2::Vst2Instance &instance, const std::string &path) {
     if (path.empty()) return true;
-    SettingValues values{};
+    ParameterValues values{};
     for (std::int32_t index = 0; index < kNumParameters; ++index) values[index] = instance.parameter(index);
     std::string error;
     if (saveSettings(path, values, error)) return true;
@@ -207,7 +207,7 @@ Ending runInterface(host::EditorWindow &window, PresetChooser &presets, const Au
 // Next to this program in a build tree or an unpacked archive; installed, the program sits in
 // <prefix>/bin and the module in <prefix>/lib/vst, where VST 2 hosts look for it.
 std::string instrumentModulePath() {
-    const std::filesystem::path beside = hosting::vst2::moduleNextToExecutable("Quorvane");
+    const std::filesystem::path beside = hosting::vst2::moduleNextToExecutable(std::string(identity::kName));
     std::error_code ignored;
     if (std::filesystem::exists(beside, ignored)) return beside.string();
     const std::filesystem::path installed = beside.parent_path().parent_path() / "lib" / "vst" / beside.filename();
@@ -243,7 +243,7 @@ int run(const Options &options) {
     const double scale = options.scale != 0 ? options.scale : desktopScale();
     instance->dispatch(vst2::effVendorSpecific, kVst2EditorScaleRequest, 0, nullptr, static_cast<float>(scale));
     hosting::vst2::Vst2Instrument hosted(*instance);
-    auto window = host::EditorWindow::open(hosted, "Quorvane", error);
+    auto window = host::EditorWindow::open(hosted, std::string(identity::kName), error);
     if (window == nullptr) return fail(error);
     PresetChooser presets(*instance, *window, preset);
 

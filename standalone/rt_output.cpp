@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/identity.h"
 #include "standalone/midi_queue.h"
 
 namespace quorvane::standalone {
@@ -82,7 +83,7 @@ public:
         parameters.nChannels = 2;
         RtAudio::StreamOptions streamOptions;
         streamOptions.flags = RTAUDIO_NONINTERLEAVED;
-        streamOptions.streamName = "Quorvane";
+        streamOptions.streamName = std::string(identity::kName);
         unsigned int rate = options.sampleRate != 0 ? static_cast<unsigned int>(options.sampleRate) : 0;
         if (rate == 0) {
             const RtAudio::DeviceInfo info = audio_.getDeviceInfo(device);
@@ -111,7 +112,7 @@ public:
             return false;
         }
         try {
-            RtMidiIn probe(RtMidi::LINUX_ALSA, "Quorvane");
+            RtMidiIn probe(RtMidi::LINUX_ALSA, std::string(identity::kName));
             probe.setErrorCallback(&quietMidiError);
             const unsigned int count = probe.getPortCount();
             std::vector<unsigned int> chosen;
@@ -129,7 +130,7 @@ public:
             queues_ = std::vector<MidiQueue>(chosen.size());
             inputs_.reserve(chosen.size());
             for (std::size_t i = 0; i < chosen.size(); ++i) {
-                RtMidiIn &input = inputs_.emplace_back(RtMidi::LINUX_ALSA, "Quorvane");
+                RtMidiIn &input = inputs_.emplace_back(RtMidi::LINUX_ALSA, std::string(identity::kName));
                 input.setErrorCallback(&quietMidiError);
                 input.ignoreTypes(true, true, true);
                 input.setCallback(&RtOutput::midiIn, &queues_[i]);
@@ -259,7 +260,7 @@ void listRtDevices() {
         return;
     }
     try {
-        RtMidiIn probe(RtMidi::LINUX_ALSA, "Quorvane");
+        RtMidiIn probe(RtMidi::LINUX_ALSA, std::string(identity::kName));
         probe.setErrorCallback(&quietMidiError);
         const unsigned int count = probe.getPortCount();
         if (count == 0) std::printf("  none\n");

@@ -87,7 +87,7 @@ std::string settingsPath() {
     return base + "/quorvane/settings";
 }
 
-std::string formatSettings(const SettingValues &values) {
+std::string formatSettings(const ParameterValues &values) {
     std::string text(kSettingsHeader);
     text += '\n';
     for (const ParameterInfo &parameter : kParameters) {
@@ -101,7 +101,7 @@ std::string formatSettings(const SettingValues &values) {
     return text;
 }
 
-bool parseSettings(std::string_view text, SettingValues &values) {
+bool parseSettings(std::string_view text, ParameterValues &values) {
     auto nextLine = [&text](std::string_view &line) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) return false;
@@ -111,7 +111,7 @@ bool parseSettings(std::string_view text, SettingValues &values) {
     };
     std::string_view line;
     if (!nextLine(line) || line != kSettingsHeader) return false;
-    SettingValues read{};
+    ParameterValues read{};
     for (const ParameterInfo &parameter : kParameters) {
         if (!nextLine(line) || line.size() <= parameter.name.size() + 1 || !line.starts_with(parameter.name) ||
             line[parameter.name.size()] != ' ') {
@@ -132,7 +132,7 @@ bool parseSettings(std::string_view text, SettingValues &values) {
     return true;
 }
 
-LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why) {
+LoadResult loadSettings(const std::string &path, ParameterValues &values, std::string &why) {
     // Nothing but a regular file is opened: opening a device or a FIFO may itself act on it.
     struct stat before {};
     if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
@@ -172,7 +172,7 @@ LoadResult loadSettings(const std::string &path, SettingValues &values, std::str
     return LoadResult::Loaded;
 }
 
-bool saveSettings(const std::string &linkOrFile, const SettingValues &values, std::string &error) {
+bool saveSettings(const std::string &linkOrFile, const ParameterValues &values, std::string &error) {
     if (isUnusableLink(linkOrFile)) {
         error = "cannot write " + linkOrFile + ": a symbolic link to something that is not a regular file";
         return false;

@@ -18,16 +18,14 @@
 
 namespace quorvane::standalone {
 
-using SettingValues = std::array<float, kNumParameters>;
-
 inline constexpr std::string_view kSettingsHeader = "quorvane settings 1";
 
 // $XDG_CONFIG_HOME/quorvane/settings, or ~/.config/quorvane/settings; empty when neither
 // can be found (no absolute XDG_CONFIG_HOME and no home directory).
 std::string settingsPath();
 
-std::string formatSettings(const SettingValues &values);
-bool parseSettings(std::string_view text, SettingValues &values);
+std::string formatSettings(const ParameterValues &values);
+bool parseSettings(std::string_view text, ParameterValues &values);
 
 // A settings path that is a symbolic link (dotfile managers keep the file elsewhere and link it
 // into place) is read through the link and written through it: the link stays. Only a regular
@@ -36,10 +34,10 @@ bool parseSettings(std::string_view text, SettingValues &values);
 
 enum class LoadResult { Loaded, Missing, Unusable };
 // `why` says in a few words what was wrong with an unusable file.
-LoadResult loadSettings(const std::string &path, SettingValues &values, std::string &why);
+LoadResult loadSettings(const std::string &path, ParameterValues &values, std::string &why);
 // Creates the folder if needed and replaces the file whole (a temporary file renamed over it, with
 // the old file's permissions), so an interrupted save leaves the previous settings.
-bool saveSettings(const std::string &path, const SettingValues &values, std::string &error);
+bool saveSettings(const std::string &path, const ParameterValues &values, std::string &error);
 
 // Moves an unusable settings file (one of a later version, say, or edited by hand) out of the way
 // of the next save, to the first name beside it that nothing has: "settings.ignored", then

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/fixed_text.h"
 #include "core/identity.h"
 #include "core/instrument_state.h"
 #include "core/parameter_table.h"
@@ -30,14 +31,6 @@ const char *const kFeatures[] = {clap::kFeatureInstrument, clap::kFeatureSynthes
 
 bool equal(const char *text, std::string_view expected) {
     return text != nullptr && std::string_view(text, strnlen(text, expected.size() + 1)) == expected;
-}
-
-// Copies `text` into a fixed field, cut to fit and always terminated.
-template <std::size_t size>
-void copyField(char (&field)[size], std::string_view text) {
-    const std::size_t length = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
 }
 
 template <class Extension>
@@ -220,7 +213,7 @@ bool CLAP_CALL ClapPlugin::audioPortGet(const clap::Plugin *, std::uint32_t inde
                                         clap::AudioPortInfo *info) {
     if (isInput || index != 0 || info == nullptr) return false;
     info->id = 0;
-    copyField(info->name, identity::kName);
+    copyToField(info->name, identity::kName);
     info->flags = clap::kAudioPortIsMain;
     info->channelCount = identity::kNumOutputs;
     info->portType = clap::kPortStereo;
@@ -239,7 +232,7 @@ bool CLAP_CALL ClapPlugin::notePortGet(const clap::Plugin *, std::uint32_t index
     info->id = 0;
     info->supportedDialects = clap::kNoteDialectClap | clap::kNoteDialectMidi;
     info->preferredDialect = clap::kNoteDialectClap;
-    copyField(info->name, "Notes");
+    copyToField(info->name, "Notes");
     return true;
 }
 
@@ -259,8 +252,8 @@ bool CLAP_CALL ClapPlugin::paramInfo(const clap::Plugin *, std::uint32_t index, 
     info->id = index;
     info->flags = isAutomatable(parameter) ? clap::kParamIsAutomatable : 0;
     info->cookie = nullptr;
-    copyField(info->name, parameter.fullName);
-    copyField(info->module, groupName(parameter.group));
+    copyToField(info->name, parameter.fullName);
+    copyToField(info->module, groupName(parameter.group));
     info->minValue = parameter.lowerLimit;
     info->maxValue = parameter.upperLimit;
     info->defaultValue = parameter.defaultValue;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/identity.h"
 #include "formats/lv2/lv2_ids.h"
 
 namespace quorvane::lv2 {
@@ -192,7 +193,7 @@ int Lv2Editor::idle() {
 int Lv2Editor::show() {
     if (ownWindow_ == nullptr) return 0;  // embedded: the host shows its own window
     if (ownWindow_->shown()) return 0;
-    void *window = ownWindow_->show("Quorvane", editor_->scaledWidth(), editor_->scaledHeight());
+    void *window = ownWindow_->show(identity::kName.data(), editor_->scaledWidth(), editor_->scaledHeight());
     if (window == nullptr) return 1;
     if (!editor_->open(window)) {
         hide();

@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/fixed_text.h"
 #include "core/identity.h"
 #include "core/parameter_table.h"
 #include "core/parameter_text.h"
@@ -68,7 +69,7 @@ void SynthEffect::processReplacing(float **, float **outputs, std::int32_t sampl
 }
 
 void SynthEffect::getParameterLabel(std::int32_t, char *label) {
-    copyText(label, kParameterLabel, vst2::kParameterTextLength);
+    copyToField(label, vst2::kParameterTextLength + 1, kParameterLabel);
 }
 
 void SynthEffect::getParameterDisplay(std::int32_t index, char *text) {
@@ -76,7 +77,7 @@ void SynthEffect::getParameterDisplay(std::int32_t index, char *text) {
 }
 
 void SynthEffect::getParameterName(std::int32_t index, char *text) {
-    if (isParameterIndex(index)) copyText(text, kParameters[index].name, vst2::kParameterTextLength);
+    if (isParameterIndex(index)) copyToField(text, vst2::kParameterTextLength + 1, kParameters[index].name);
 }
 
 void SynthEffect::setSampleRate(float rate) {
@@ -94,7 +95,7 @@ std::int32_t SynthEffect::processEvents(VstEvents *events) {
 
 bool SynthEffect::getOutputProperties(std::int32_t index, VstPinProperties *properties) {
     if (index < 0 || index >= identity::kNumOutputs || properties == nullptr) return false;
-    copyText(properties->label, identity::kOutputNames[static_cast<std::size_t>(index)], vst2::kPinLabelLength);
+    copyToField(properties->label, vst2::kPinLabelLength + 1, identity::kOutputNames[static_cast<std::size_t>(index)]);
     properties->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
     return true;
 }

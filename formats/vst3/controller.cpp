@@ -60,7 +60,7 @@ vst3::tresult Controller::terminate() {
 }
 
 vst3::tresult Controller::setComponentState(vst3::IBStream *state) {
-    StateValues values{};
+    ParameterValues values{};
     if (!readState(state, values)) return vst3::kResultFalse;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto index = static_cast<ParameterIndex>(i);

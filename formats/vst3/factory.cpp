@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/fixed_text.h"
 #include "core/identity.h"
 #include "formats/vst3/classes.h"
 #include "formats/vst3/com_object.h"
@@ -30,12 +31,12 @@ const ClassEntry kClasses[] = {
 };
 constexpr vst3::int32 kClassCount = static_cast<vst3::int32>(std::size(kClasses));
 
-// Copies text into a fixed field, cut to fit and always terminated.
+// Copies text into a fixed field of the host's, cut to fit and terminated, and zeroes the rest of
+// the field, so that no byte of it is left as the host's memory had it.
 template <class Char, std::size_t N>
 void copyText(Char (&field)[N], std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 1 < N && i < text.size(); ++i) field[i] = static_cast<Char>(static_cast<unsigned char>(text[i]));
-    for (; i < N; ++i) field[i] = 0;
+    for (Char &each : field) each = Char{};
+    copyToField(field, text);
 }
 
 const ClassEntry *entryAt(vst3::int32 index) {

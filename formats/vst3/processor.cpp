@@ -206,14 +206,14 @@ public:
     // Switching off and on leaves the voice as it is, as suspend and resume do in VST 2.
     vst3::tresult VST3_METHOD setActive(vst3::TBool) override { return vst3::kResultOk; }
     vst3::tresult VST3_METHOD setState(vst3::IBStream *state) override {
-        StateValues values{};
+        ParameterValues values{};
         if (!readState(state, values)) return vst3::kResultFalse;
         for (std::size_t i = 0; i < values.size(); ++i)
             instrument_->setParameter(static_cast<std::int32_t>(i), values[i]);
         return vst3::kResultOk;
     }
     vst3::tresult VST3_METHOD getState(vst3::IBStream *state) override {
-        StateValues values{};
+        ParameterValues values{};
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = instrument_->parameter(static_cast<std::int32_t>(i));
         return writeState(state, values) ? vst3::kResultOk : vst3::kResultFalse;

@@ -21,7 +21,7 @@ std::size_t readUpTo(vst3::IBStream *stream, unsigned char *into, std::size_t co
 
 }  // namespace
 
-bool writeState(vst3::IBStream *stream, const StateValues &values) {
+bool writeState(vst3::IBStream *stream, const ParameterValues &values) {
     if (stream == nullptr) return false;
     auto bytes = encodeState(values);
     vst3::int32 written = 0;
@@ -29,7 +29,7 @@ bool writeState(vst3::IBStream *stream, const StateValues &values) {
            written == static_cast<vst3::int32>(bytes.size());
 }
 
-bool readState(vst3::IBStream *stream, StateValues &values) {
+bool readState(vst3::IBStream *stream, ParameterValues &values) {
     if (stream == nullptr) return false;
     unsigned char bytes[kStateSize];
     const std::size_t size = readUpTo(stream, bytes, kStateSize);

@@ -8,12 +8,10 @@
 
 namespace quorvane::vst3adapter {
 
-using StateValues = ParameterValues;
-
-bool writeState(vst3::IBStream *stream, const StateValues &values);
+bool writeState(vst3::IBStream *stream, const ParameterValues &values);
 
 // Anything but a whole state of a version the core knows, with every value finite, is refused and
 // leaves `values` as it was; values outside a parameter's range are brought into it.
-bool readState(vst3::IBStream *stream, StateValues &values);
+bool readState(vst3::IBStream *stream, ParameterValues &values);
 
 }  // namespace quorvane::vst3adapter

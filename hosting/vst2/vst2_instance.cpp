@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/fixed_text.h"
 #include "hosting/host_identity.h"
 
 namespace quorvane::hosting::vst2 {
@@ -45,10 +46,7 @@ void unregisterOwner(const Vst2Instance *owner) {
 // Copies `text` into a buffer of `capacity` bytes that the plug-in supplied, always terminated.
 ::vst2::intptr copyToPlugin(std::string_view text, void *ptr, std::size_t capacity) {
     if (ptr == nullptr || capacity == 0) return 0;
-    const std::size_t length = std::min(text.size(), capacity - 1);
-    auto *buffer = static_cast<char *>(ptr);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
+    copyToField(static_cast<char *>(ptr), capacity, text);
     return 1;
 }
 

@@ -20,8 +20,8 @@ namespace quorvane::standalone {
 namespace {
 
 TEST(Settings, WrittenValuesReadBackBitForBit) {
-    const SettingValues values{static_cast<float>(106.0 / 96.0), 0.0f, 1.0f, 0.05f, 1e-30f, 0.3f, 0.7f};
-    SettingValues read{};
+    const ParameterValues values{static_cast<float>(106.0 / 96.0), 0.0f, 1.0f, 0.05f, 1e-30f, 0.3f, 0.7f};
+    ParameterValues read{};
     ASSERT_TRUE(parseSettings(formatSettings(values), read));
     EXPECT_EQ(read, values);
     EXPECT_EQ(formatSettings(values).substr(0, 20), "quorvane settings 1\n");
@@ -54,7 +54,7 @@ TEST(Settings, AnythingButTheExactFormatIsRefused) {
         std::string(good).insert(5, 1, '\0'),
     };
     for (const std::string &text : refused) {
-        SettingValues values{};
+        ParameterValues values{};
         values.fill(0.25f);
         EXPECT_FALSE(parseSettings(text, values)) << text;
         EXPECT_EQ(values[0], 0.25f) << "a refused file changed the values";
@@ -66,13 +66,13 @@ TEST(Settings, SavingReplacesTheFileWholeAndCreatesItsFolder) {
     std::filesystem::remove_all(folder);
     const std::string path = (folder / "quorvane" / "settings").string();
     std::string error;
-    SettingValues values{};
+    ParameterValues values{};
     EXPECT_EQ(loadSettings(path, values, error), LoadResult::Missing);
     values.fill(0.75f);
     ASSERT_TRUE(saveSettings(path, values, error)) << error;
     values.fill(0.125f);
     ASSERT_TRUE(saveSettings(path, values, error)) << error;
-    SettingValues read{};
+    ParameterValues read{};
     EXPECT_EQ(loadSettings(path, read, error), LoadResult::Loaded);
     EXPECT_EQ(read, values);
     // No temporary file is left beside it.
@@ -109,7 +109,7 @@ protected:
 // links, the first relative.
 TEST_F(SettingsFolder, ALinkIsReadAndWrittenThroughAndStays) {
     const std::filesystem::path kept = folder_ / "kept" / "settings";
-    SettingValues values{};
+    ParameterValues values{};
     values.fill(0.25f);
     std::ofstream(kept) << formatSettings(values);
     std::filesystem::permissions(kept, std::filesystem::perms(0640));
@@ -117,7 +117,7 @@ TEST_F(SettingsFolder, ALinkIsReadAndWrittenThroughAndStays) {
     std::filesystem::create_symlink("../../kept/current", path_);
 
     std::string error;
-    SettingValues read{};
+    ParameterValues read{};
     ASSERT_EQ(loadSettings(path_, read, error), LoadResult::Loaded) << error;
     EXPECT_EQ(read, values);
     values.fill(0.75f);
@@ -186,7 +186,7 @@ TEST_F(SettingsFolder, ALinkToAnythingButARegularFileIsSetAsideItselfLeavingItsT
         std::filesystem::create_symlink(node, path_);
 
         std::string error;
-        SettingValues values{};
+        ParameterValues values{};
         values.fill(0.25f);
         EXPECT_EQ(loadSettings(path_, values, error), LoadResult::Unusable);
         // A save without reading first, as after --reset, writes nothing either.

@@ -120,13 +120,13 @@ protected:
         return probe_->channel(0, begin, end);
     }
 
-    SettingValues savedSettings() {
-        SettingValues values{};
+    ParameterValues savedSettings() {
+        ParameterValues values{};
         EXPECT_TRUE(parseSettings(readFile(settingsFile()), values)) << readFile(settingsFile());
         return values;
     }
 
-    void writeSettings(const SettingValues &values) {
+    void writeSettings(const ParameterValues &values) {
         std::filesystem::create_directories(settingsFile().parent_path());
         std::ofstream(settingsFile()) << formatSettings(values);
     }
@@ -229,7 +229,7 @@ TEST_F(Standalone, KnobDragChangesTheSoundAndIsKeptAcrossARestart) {
 
 TEST_F(Standalone, SettingsAreRestoredAndSigtermEndsItPromptlyKeepingThem) {
     // A decay of 0 holds a released note: the restored value is heard, not just stored.
-    SettingValues values{0.5f, 0.25f, 0.75f, 0.0f, 0.0f, 0.125f, 0.5f};
+    ParameterValues values{0.5f, 0.25f, 0.75f, 0.0f, 0.0f, 0.125f, 0.5f};
     writeSettings(values);
     start();
     probe_->send({0x90, 69, 127});
@@ -246,7 +246,7 @@ TEST_F(Standalone, SettingsAreRestoredAndSigtermEndsItPromptlyKeepingThem) {
     // Its own work on SIGTERM is well under a second; the margin is for a loaded machine.
     EXPECT_LT(took, 3s);
     EXPECT_TRUE(probe_->waitForPortGone("Quorvane:out_left", 2s)) << "the client is still there";
-    const SettingValues saved = savedSettings();
+    const ParameterValues saved = savedSettings();
     // The pitch target is the note's; the knobs are as they were loaded.
     for (const ParameterIndex knob : {kFrqOSht, kFrqRate, kAmpDcy, kAmpOSht, kAmpRate}) {
         EXPECT_EQ(saved[knob], values[knob]) << kParameters[knob].name;
@@ -269,7 +269,7 @@ TEST_F(Standalone, StartsFromAPresetStepsToTheNextByKeyAndKeepsItsKnobs) {
     input_->key(window_, "Next");
     EXPECT_NE(input_->findWindow("Quorvane: Lazy portamento", 10s), 0u) << standalone_->output();
     EXPECT_EQ(stop(), 0);
-    const SettingValues saved = savedSettings();
+    const ParameterValues saved = savedSettings();
     const Preset &lazy = *findPreset("lazy-portamento");
     for (std::size_t i = 0; i < kPresetKnobs.size(); ++i)
         EXPECT_EQ(saved[kPresetKnobs[i]], lazy.knobs[i]) << kParameters[kPresetKnobs[i]].name;

@@ -89,6 +89,21 @@ def nanoseconds(row):
     return row["real_time"] * scale
 
 
+def print_figures(figures, ours, peer):
+    """Prints each (counter, label, unit, goal) of ours beside the peer's; true when a goal is missed."""
+    missed = False
+    for counter, label, unit, goal in figures:
+        value = ours.get(counter, float("nan"))
+        theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
+        line = f"  {label:<34} {value:8.2f} {theirs} {unit}"
+        if goal is not None:
+            verdict = "met" if value <= goal else "MISSED"
+            missed |= not value <= goal
+            line += f"  (at most {goal:g})  {verdict}"
+        print(line)
+    return missed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("executable", help="the quorvane_bench executable")
@@ -129,25 +144,9 @@ def main():
     ours, peer = (found.get(name) for name in INSTANCES)
     if ours is not None:
         print("The first instance in the process (ours, the DPF synth Nekobi):")
-        for counter, label, unit, goal in FIRST_INSTANCE_FIGURES:
-            value = ours.get(counter, float("nan"))
-            theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
-            line = f"  {label:<34} {value:8.2f} {theirs} {unit}"
-            if goal is not None:
-                verdict = "met" if value <= goal else "MISSED"
-                missed |= not value <= goal
-                line += f"  (at most {goal:g})  {verdict}"
-            print(line)
+        missed |= print_figures(FIRST_INSTANCE_FIGURES, ours, peer)
         print("Per instance after the first, 256 in one process (ours, the DPF synth Nekobi):")
-        for counter, label, unit, goal in INSTANCE_FIGURES:
-            value = ours.get(counter, float("nan"))
-            theirs = f"{peer[counter]:8.2f}" if peer is not None and counter in peer else "       -"
-            line = f"  {label:<34} {value:8.2f} {theirs} {unit}"
-            if goal is not None:
-                verdict = "met" if value <= goal else "MISSED"
-                missed |= not value <= goal
-                line += f"  (at most {goal:g})  {verdict}"
-            print(line)
+        missed |= print_figures(INSTANCE_FIGURES, ours, peer)
 
     renders = {fmt: found.get(f"render_command/{fmt}") for fmt in FORMATS}
     writes = found.get("render_floor/plain_writes")

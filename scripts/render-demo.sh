@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in and the command-line host, plays the demo phrase through the plug-in into
-# out/demo.wav, and draws its spectrogram into out/demo.png.
+# Builds what a user installs from the linux preset (the plug-in in every format, quorvane-host and
+# the standalone quorvane; not the tests and benchmarks), plays the demo phrase through the VST 2
+# module into out/demo.wav, and draws its spectrogram into out/demo.png.
 #
 # The pitch spring is set slower and less damped than its default, so that every leap is heard
 # as a glide that swings past the new note and settles on it.
@@ -9,7 +10,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --native-only
 cmake --preset linux
-cmake --build --preset linux --target Quorvane quorvane-host
+cmake --build --preset linux --target Quorvane QuorvaneClap Quorvane_vst3 \
+  quorvane_lv2_dsp quorvane_lv2_ui quorvane_lv2_turtle_files quorvane-host quorvane
 
 mkdir -p out
 summary=$(build/linux/quorvane-host build/linux/Quorvane.so examples/demo-phrase.mid out/demo.wav \

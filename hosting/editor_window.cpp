@@ -19,6 +19,7 @@
 
 #include "core/identity.h"
 #include "hosting/display_connection.h"
+#include "window/x11_top_level.h"
 
 namespace quorvane::host {
 namespace {
@@ -111,18 +112,6 @@ bool canPictureEditor(HostedInstrument &instrument, const std::string &path, std
     return true;
 }
 
-namespace {
-
-// The title, as old window managers read it and as EWMH ones do (UTF-8).
-void nameWindow(::Display *x, Window window, const std::string &title) {
-    XStoreName(x, window, title.c_str());
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    XChangeProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(title.data()), static_cast<int>(title.size()));
-}
-
-}  // namespace
-
 std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, const std::string &title,
                                                  std::string &error) {
     if (!instrument.hasEditor()) {
@@ -140,24 +129,20 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
     const bool sizeKnown = plausible(size);
     if (!sizeKnown) size = {1, 1};
 
-    const int screen = DefaultScreen(x);
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = kBareColour;
-    attributes.event_mask = StructureNotifyMask | KeyPressMask;
-    display->window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(size.width),
-                                    static_cast<unsigned>(size.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                    CWBackPixel | CWEventMask, &attributes);
+    const std::string resourceClass(identity::kName);
+    x11::TopLevelLook look;
+    look.width = size.width;
+    look.height = size.height;
+    look.title = title.c_str();
+    look.background = kBareColour;
+    look.eventMask = StructureNotifyMask | KeyPressMask;
+    look.askToClose = true;
+    look.resourceName = "quorvane";
+    look.resourceClass = resourceClass.c_str();
+    const x11::TopLevel topLevel = x11::createTopLevel(x, look);
+    display->window = topLevel.window;
+    display->deleteWindow = topLevel.deleteWindow;
     const Window window = display->window;
-
-    nameWindow(x, window, title);
-    XClassHint classHint{};
-    std::string resName = "quorvane";
-    std::string resClass(identity::kName);
-    classHint.res_name = resName.data();
-    classHint.res_class = resClass.data();
-    XSetClassHint(x, window, &classHint);
-    display->deleteWindow = XInternAtom(x, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(x, window, &display->deleteWindow, 1);
 
     std::unique_ptr<EditorWindow> editor(new EditorWindow(instrument, std::move(display)));
     editor->width_ = size.width;
@@ -180,12 +165,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(HostedInstrument &instrument, c
     }
 
     // A fixed size: the editor draws at one size and does not follow a resized frame.
-    XSizeHints *hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = size.width;
-    hints->min_height = hints->max_height = size.height;
-    XSetWMNormalHints(x, window, hints);
-    XFree(hints);
+    x11::fixSize(x, window, size.width, size.height);
 
     XMapWindow(x, window);
     XFlush(x);
@@ -206,10 +186,7 @@ void EditorWindow::idle() {
     while (XPending(x) > 0) {
         XEvent event;
         XNextEvent(x, &event);
-        if (event.type == ClientMessage && event.xclient.window == display_->window &&
-            static_cast<Atom>(event.xclient.data.l[0]) == display_->deleteWindow) {
-            closeRequested_ = true;
-        }
+        if (x11::asksToClose(event, {display_->window, display_->deleteWindow})) closeRequested_ = true;
         // A burst of keys no one takes is not kept for ever.
         constexpr std::size_t kMostKeysKept = 64;
         if (event.type == KeyPress && keys_.size() < kMostKeysKept) {
@@ -224,7 +201,7 @@ std::vector<std::string> EditorWindow::takeKeys() {
 }
 
 void EditorWindow::setTitle(const std::string &title) {
-    nameWindow(display_->connection, display_->window, title);
+    x11::nameTopLevel(display_->connection, display_->window, title.c_str());
     XFlush(display_->connection);
 }
 

@@ -8,6 +8,7 @@
 
 #include "hosting/display_connection.h"
 #include "validator/parent_window.h"
+#include "window/x11_top_level.h"
 
 namespace quorvane::host::validator {
 
@@ -26,11 +27,11 @@ std::unique_ptr<ParentWindow> ParentWindow::open(int width, int height, std::str
     system->display = openNamedDisplay(why);
     if (system->display == nullptr) return nullptr;
     Display *display = system->display;
-    const int screen = DefaultScreen(display);
-    system->window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
-    XStoreName(display, system->window, "quorvane-host validate");
+    x11::TopLevelLook look;
+    look.width = width;
+    look.height = height;
+    look.title = "quorvane-host validate";
+    system->window = x11::createTopLevel(display, look).window;
     XMapWindow(display, system->window);
     XSync(display, False);
     return std::unique_ptr<ParentWindow>(new ParentWindow(std::move(system)));

@@ -1,11 +1,9 @@
 #include "window/top_level_window.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <utility>
 
 #include "window/native/screen_window.h"
+#include "window/x11_top_level.h"
 
 using quorvane::win32::CallsOnOurConnections;
 using quorvane::win32::OwnConnection;
@@ -28,22 +26,15 @@ void *TopLevelWindow::show(const char *title, int width, int height) {
     const CallsOnOurConnections calls;
     Display *display = connection_->display();
     closeRequested_ = false;
-    const int screen = DefaultScreen(display);
-    window_ =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
-    XStoreName(display, window_, title);
-    XSizeHints *hints = XAllocSizeHints();
-    if (hints != nullptr) {
-        hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
-        XSetWMNormalHints(display, window_, hints);
-        XFree(hints);
-    }
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window_, &deleteWindow, 1);
-    deleteWindow_ = deleteWindow;
+    quorvane::x11::TopLevelLook look;
+    look.width = width;
+    look.height = height;
+    look.title = title;
+    look.fixedSize = true;
+    look.askToClose = true;
+    const quorvane::x11::TopLevel topLevel = quorvane::x11::createTopLevel(display, look);
+    window_ = topLevel.window;
+    deleteWindow_ = topLevel.deleteWindow;
     XMapWindow(display, window_);
     XSync(display, False);
     return reinterpret_cast<void *>(window_);
@@ -66,9 +57,7 @@ bool TopLevelWindow::closeRequested() {
     while (!connection_->lost() && XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteWindow_) {
-            closeRequested_ = true;
-        }
+        if (quorvane::x11::asksToClose(event, {window_, deleteWindow_})) closeRequested_ = true;
     }
     return closeRequested_;
 }

@@ -259,7 +259,12 @@ int run(const Options &options) {
     const bool kept = !keep || keepSettings(*instance, settings);
     const std::string failure = output->failure();
     if (!closeWithin(output, kStopWaitLimit)) {
-        warn("the audio server does not answer; leaving without it");
+        // A server that went away may still hold up the closing: what it did is then the one line.
+        if (ending == Ending::StreamFailed) {
+            fail(failure);
+        } else {
+            warn("the audio server does not answer; leaving without it");
+        }
         std::_Exit(EXIT_FAILURE);
     }
     instance.reset();

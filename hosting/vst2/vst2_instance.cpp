@@ -211,7 +211,7 @@ void Vst2Instance::setParameter(std::int32_t index, float value) {
 ::vst2::intptr Vst2Instance::canDo(const char *capability) {
     // The plug-in gets its own copy: some write into the text they are asked about.
     char buffer[kTextBufferSize] = {};
-    std::strncpy(buffer, capability, kTextBufferSize - 1);
+    copyToField(buffer, capability != nullptr ? capability : "");
     return dispatch(::vst2::effCanDo, 0, 0, buffer);
 }
 

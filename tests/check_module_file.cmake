@@ -5,7 +5,8 @@
 # Windows: imports from system DLLs only; with ONLY_ENTRIES its export table holds the entries and
 # nothing else. Linux (NM given): its defined dynamic symbols are the entry points exactly, so a
 # host loading plug-ins globally can bind nothing else to it; it needs no version of the C++
-# runtime (linked inside); its needed libraries are libc's, Xlib and Xext.
+# runtime (linked inside); its needed libraries are libc's, Xlib and Xext, or those ALLOWED names
+# (a regular expression over each needed library's name) where a binary may need fewer.
 if(ENTRIES)
   string(REPLACE "|" ";" entries "${ENTRIES}")
 else()
@@ -36,11 +37,15 @@ if(NM)
   endif()
 
   string(REGEX MATCHALL "NEEDED[ \t]+[^\n]+" needed "${dump}")
-  set(allowed "^(libc|libm|libdl|libpthread|libX11|libXext)\\.so\\.[0-9]+$|^ld-linux[-a-z0-9_]*\\.so\\.[0-9]+$")
+  if(ALLOWED)
+    set(allowed "${ALLOWED}")
+  else()
+    set(allowed "^(libc|libm|libdl|libpthread|libX11|libXext)\\.so\\.[0-9]+$|^ld-linux[-a-z0-9_]*\\.so\\.[0-9]+$")
+  endif()
   foreach(line IN LISTS needed)
     string(REGEX REPLACE "NEEDED[ \t]+" "" name "${line}")
     if(NOT name MATCHES "${allowed}")
-      message(FATAL_ERROR "${MODULE} needs ${name}, which a plain Linux with X11 does not have")
+      message(FATAL_ERROR "${MODULE} needs ${name}, which it must not (it may need only ${allowed})")
     endif()
   endforeach()
   message(STATUS "${MODULE}: defines ${entries} only; needs ${needed}")

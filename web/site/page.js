@@ -223,7 +223,8 @@ async function main() {
 
   const shown = new Float32Array(kParameterCount + 2);
   const frame = () => {
-    if (state.status) {
+    // The audio side's values once it has written them: before its first quantum they are zeros.
+    if (state.status && state.status.quanta() > 0) {
       state.view.show(state.status.values);
       shown.set(state.status.values);
     } else {
